@@ -27,7 +27,7 @@ std::vector<Line> splitLines(std::string_view content) {
         std::size_t nl = content.find('\n', pos);
         std::size_t next = nl == std::string_view::npos ? content.size() : nl + 1;
         std::size_t end = nl == std::string_view::npos ? content.size() : nl;
-        if (end > pos && content[end - 1] == '\r')
+        if (nl != std::string_view::npos && end > pos && content[end - 1] == '\r')
             --end;
         lines.push_back({pos, end, next});
         pos = next;

@@ -15,7 +15,8 @@ for t in "${targets[@]}"; do
     seeds=fuzz/corpus/$name
     work=$(mktemp -d)
     echo "== fuzz_$name for ${seconds}s"
-    args=(-max_total_time="$seconds" -print_final_stats=1 "$work")
+    mkdir -p build/fuzz/artifacts
+    args=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/ "$work")
     [ -d "$seeds" ] && args+=("$seeds")
     "$t" "${args[@]}" 2>"$work.log" || { tail -n 60 "$work.log"; exit 1; }
     grep -E 'stat::number_of_executed_units|Done' "$work.log" | tail -n 2

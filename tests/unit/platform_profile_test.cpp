@@ -1,0 +1,188 @@
+#include "platform/profile.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+// A fresh $XDG_CONFIG_HOME for each test, so bare names land in a folder of its own.
+class Profile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/hopskein-profile-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        root = dir;
+        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+        folder = root + "/hopskein";
+        path = folder + "/test.ini";
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + root + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    void put(const std::string& content) {
+        mkdir(folder.c_str(), 0700);
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    std::string get() const {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    int entriesInFolder() const {
+        DIR* d = opendir(folder.c_str());
+        int n = 0;
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.' || (e->d_name[1] != '\0' && e->d_name[1] != '.');
+        closedir(d);
+        return n;
+    }
+    std::string root, folder, path;
+};
+
+} // namespace
+
+TEST_F(Profile, BareNamesLiveInTheConfigFolder) {
+    EXPECT_EQ(profilePath("test.ini"), path);
+    EXPECT_EQ(profilePath("/etc/x.ini"), "/etc/x.ini");
+    setenv("XDG_CONFIG_HOME", "relative", 1);
+    setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(profilePath("a.ini"), "/home/someone/.config/hopskein/a.ini");
+}
+
+TEST_F(Profile, AbsentFileSectionOrKeyGivesTheDefaultAndCreatesNothing) {
+    EXPECT_EQ(profileReadInt("Settings", "Timeout", 1000, "test.ini"), 1000u);
+    struct stat st;
+    EXPECT_NE(stat(folder.c_str(), &st), 0);
+    put("[Other]\nTimeout=5\n[Settings]\nMaxExpand=3\n");
+    EXPECT_EQ(profileReadInt("Settings", "Timeout", 1000, "test.ini"), 1000u);
+    EXPECT_EQ(profileReadInt("Missing", "MaxExpand", 32, "test.ini"), 32u);
+    EXPECT_EQ(profileReadInt("settings", "MAXEXPAND", 32, "test.ini"), 3u);
+}
+
+TEST(ProfileText, ReadsValuesAsUnsigned32BitNumbers) {
+    struct Case {
+        const char* value;
+        std::uint32_t expected;
+    } cases[] = {
+        {"42", 42},
+        {"  \t42", 42},
+        {"-1", 4294967295u},
+        {"-2147483648", 2147483648u},
+        {"4294967295", 4294967295u},
+        {"4294967296", 0},
+        {"12abc", 12},
+        {"abc", 0},
+        {"", 0},
+        {"0", 0},
+    };
+    for (const Case& c : cases) {
+        std::string file = std::string("[Settings]\r\nTimeout = ") + c.value + "\r\n";
+        EXPECT_EQ(profileTextReadInt(file, "Settings", "Timeout", 99), c.expected) << c.value;
+    }
+    // The first section of a name and the first key in it count; keys before
+    // any section, commented keys and look-alike sections do not.
+    std::string file = "Timeout=1\n[Settingsx]\nTimeout=2\n; [Settings]\n[ Settings ]\n"
+                       ";Timeout=3\nTimeout=4\nTimeout=5\n[Settings]\nTimeout=6\n";
+    EXPECT_EQ(profileTextReadInt(file, "Settings", "Timeout", 99), 4u);
+}
+
+TEST(ProfileText, WritesOnlyTheKeyLine) {
+    struct Case {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        // replace in place, keeping comments, blanks and CRLF endings
+        {"; mine\r\n[A]\r\nx=1\r\n\r\n[Settings]\r\nTimeout = 1000 ; old\r\nDoDNS=1\r\n[B]\r\n",
+         "; mine\r\n[A]\r\nx=1\r\n\r\n[Settings]\r\nTimeout = 7\r\nDoDNS=1\r\n[B]\r\n"},
+        // a new key after the section's last key, before its trailing blank line
+        {"[Settings]\r\nDoDNS=1\r\n\r\n[B]\r\ny=2\r\n",
+         "[Settings]\r\nDoDNS=1\r\nTimeout=7\r\n\r\n[B]\r\ny=2\r\n"},
+        // a section without keys, the last line without an ending
+        {"[Settings]", "[Settings]\nTimeout=7\n"},
+        // a new section at the end
+        {"[B]\ny=2", "[B]\ny=2\n[Settings]\nTimeout=7\n"},
+        {"", "[Settings]\nTimeout=7\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(profileTextWrite(c.before, "Settings", "Timeout", "7").value_or("refused"),
+                  c.after)
+            << c.before;
+}
+
+TEST(ProfileText, RefusesNamesAndValuesThatWouldAddLines) {
+    EXPECT_FALSE(profileTextWrite("", "Settings", "Timeout", "1\n[Evil]"));
+    EXPECT_FALSE(profileTextWrite("", "Set\ntings", "Timeout", "1"));
+    EXPECT_FALSE(profileTextWrite("", "Settings", "a=b", "1"));
+    EXPECT_FALSE(profileTextWrite("", "Settings", ";x", "1"));
+    EXPECT_FALSE(profileTextWrite("", " ", "Timeout", "1"));
+}
+
+TEST_F(Profile, WriteCreatesFolderAndFileAndLeavesNoTemporaryFiles) {
+    ASSERT_EQ(profileWriteString("Settings", "Timeout", "500", "test.ini"), 1);
+    ASSERT_EQ(profileWriteString("Settings", "MaxTimeout", "-1", "test.ini"), 1);
+    EXPECT_EQ(get(), "[Settings]\nTimeout=500\nMaxTimeout=-1\n");
+    EXPECT_EQ(profileReadInt("Settings", "MaxTimeout", 5, "test.ini"), 4294967295u);
+    EXPECT_EQ(entriesInFolder(), 1);
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(Profile, WriteKeepsThePermissionsOfTheFile) {
+    put("[Settings]\nTimeout=1\n");
+    chmod(path.c_str(), 0640);
+    ASSERT_EQ(profileWriteString("Settings", "Timeout", "2", "test.ini"), 1);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(Profile, FailedWriteLeavesTheOldFileWhole) {
+    std::string old = "[Settings]\nTimeout=1\n; " + std::string(100, 'c') + "\n";
+    put(old);
+    // A file size limit below the new content stands in for a full disk.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(profileWriteString("Settings", "Timeout", "123456", "test.ini"));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(get(), old);
+    EXPECT_EQ(entriesInFolder(), 1);
+}
+
+TEST_F(Profile, UnreadableFileIsNeitherReadNorReplaced) {
+    mkdir(folder.c_str(), 0700);
+    mkdir(path.c_str(), 0700); // a folder where the file should be
+    EXPECT_EQ(profileReadInt("Settings", "Timeout", 9, "test.ini"), 9u);
+    EXPECT_EQ(profileWriteString("Settings", "Timeout", "1", "test.ini"), 0);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST(ProfileText, ALastLineEndingInCarriageReturnGetsAWholeLineEnding) {
+    // A bare '\r' at the end is part of the last line, not its ending.
+    std::string written =
+        profileTextWrite("[Settings]\nDoDNS=1\r", "Settings", "Timeout", "7").value_or("refused");
+    EXPECT_EQ(written, "[Settings]\nDoDNS=1\r\nTimeout=7\n");
+    EXPECT_EQ(profileTextReadInt(written, "Settings", "Timeout", 0), 7u);
+}
