@@ -1,0 +1,227 @@
+// icmp.so: the echo library's three entry points over the three ways to an
+// ICMP socket (see platform/echo.h). Errors are set once, here, at the
+// boundary; the layers below return codes.
+#include "platform/echo.h"
+
+#include "platform/echo/probe.h"
+#include "platform/echo/wire.h"
+#include "platform/errors.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
+#include <new>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/random.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace platform::echo;
+
+constexpr int kHelperFd = 3;
+constexpr int kHelloWaitMs = 5000;
+constexpr std::uint8_t kDefaultTtl = 64;
+
+struct EchoHandle {
+    EchoSocket socket; // the first two ways
+    int helperFd = -1; // the third: our end of the socketpair
+    pid_t helperPid = -1;
+    std::uint8_t* message = nullptr; // one helper message
+    std::uint16_t identifier = 0;
+    std::uint16_t sequence = 0;
+};
+
+std::uint16_t randomWord() {
+    std::uint16_t word = 0;
+    if (getrandom(&word, sizeof word, GRND_NONBLOCK) != sizeof word)
+        word = static_cast<std::uint16_t>(getpid() ^ reinterpret_cast<std::uintptr_t>(&word));
+    return word;
+}
+
+// Identifiers for the raw socket and the helper: random per process, then
+// counted, so that two handles of one process never share one.
+std::uint16_t nextIdentifier() {
+    static std::atomic<std::uint16_t> next{randomWord()};
+    return next.fetch_add(1);
+}
+
+// The helper lives beside this library, in the build tree as when installed.
+std::string helperPath() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&IcmpCreateFile), &info) || !info.dli_fname)
+        return "hopskein-echo";
+    std::string path = info.dli_fname;
+    std::size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+           "hopskein-echo";
+}
+
+void stopHelper(EchoHandle* h) {
+    if (h->helperFd >= 0)
+        close(h->helperFd);
+    if (h->helperPid > 0)
+        while (waitpid(h->helperPid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    h->helperFd = -1;
+    h->helperPid = -1;
+}
+
+// Starts the helper on a socketpair and waits for its hello. 1 when it has
+// its raw socket; else 0, *err the errno it reported (unchanged when it could
+// not be started at all).
+int startHelper(EchoHandle* h, int* err) {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], kHelperFd);
+    std::string path = helperPath();
+    char name[] = "hopskein-echo";
+    char* argv[] = {name, nullptr};
+    int spawned = posix_spawn(&h->helperPid, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pair[1]);
+    h->helperFd = pair[0];
+    if (spawned != 0) {
+        h->helperPid = -1;
+        stopHelper(h);
+        return 0;
+    }
+    std::uint32_t hello = 0;
+    pollfd p{h->helperFd, POLLIN, 0};
+    if (poll(&p, 1, kHelloWaitMs) == 1 &&
+        recv(h->helperFd, &hello, sizeof hello, 0) == kHelloSize) {
+        if (hello == 0)
+            return 1;
+        *err = static_cast<int>(hello);
+    }
+    stopHelper(h);
+    return 0;
+}
+
+// One request through the helper.
+void helperEcho(EchoHandle* h, const Request& r, Response* response, std::uint8_t* dataOut) {
+    *response = Response{};
+    std::size_t length = encodeRequest(r, h->message);
+    long n;
+    do
+        n = send(h->helperFd, h->message, length, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        response->code = static_cast<std::uint32_t>(errno);
+        return;
+    }
+    do
+        n = recv(h->helperFd, h->message, kResponseHeader + kMaxData, 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        response->code = n == 0 ? EPIPE : static_cast<std::uint32_t>(errno);
+        return;
+    }
+    if (!decodeResponse(h->message, static_cast<std::size_t>(n), r.size, response)) {
+        *response = Response{};
+        response->code = EPROTO;
+        return;
+    }
+    if (response->dataSize)
+        std::memcpy(dataOut, response->data, response->dataSize);
+    response->data = dataOut;
+}
+
+int validHandle(IcmpHandle handle) {
+    return handle != nullptr && handle != ICMP_INVALID_HANDLE;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) IcmpHandle IcmpCreateFile(void) {
+    EchoHandle* h = new (std::nothrow) EchoHandle;
+    if (!h) {
+        SetLastError(ENOMEM);
+        return ICMP_INVALID_HANDLE;
+    }
+    h->identifier = nextIdentifier();
+    h->sequence = randomWord();
+    int err = 0;
+    if (openDatagramSocket(&h->socket, &err) || openRawSocket(&h->socket, &err))
+        return h;
+    h->message = new (std::nothrow) std::uint8_t[kResponseHeader + kMaxData];
+    if (h->message && startHelper(h, &err))
+        return h;
+    delete[] h->message;
+    delete h;
+    SetLastError(static_cast<std::uint32_t>(err));
+    return ICMP_INVALID_HANDLE;
+}
+
+extern "C" __attribute__((visibility("default"))) int IcmpCloseHandle(IcmpHandle handle) {
+    if (!validHandle(handle)) {
+        SetLastError(EBADF);
+        return 0;
+    }
+    EchoHandle* h = static_cast<EchoHandle*>(handle);
+    closeEchoSocket(&h->socket);
+    stopHelper(h);
+    delete[] h->message;
+    delete h;
+    return 1;
+}
+
+extern "C" __attribute__((visibility("default"))) std::uint32_t
+IcmpSendEcho(IcmpHandle handle, std::uint32_t destination, const void* data, std::uint16_t size,
+             const IP_OPTION_INFORMATION* options, void* replyBuffer, std::uint32_t replySize,
+             std::uint32_t timeoutMs) {
+    if (!validHandle(handle)) {
+        SetLastError(EBADF);
+        return 0;
+    }
+    if (size && !data) {
+        SetLastError(EINVAL);
+        return 0;
+    }
+    if (!replyBuffer || replySize < sizeof(ICMP_ECHO_REPLY) + size) {
+        SetLastError(IP_BUF_TOO_SMALL);
+        return 0;
+    }
+    EchoHandle* h = static_cast<EchoHandle*>(handle);
+    Request r{destination,
+              timeoutMs,
+              h->identifier,
+              ++h->sequence,
+              options ? options->Ttl : kDefaultTtl,
+              options ? options->Tos : std::uint8_t{0},
+              options ? options->Flags : std::uint8_t{0},
+              size,
+              static_cast<const std::uint8_t*>(data)};
+    std::uint8_t* dataOut = static_cast<std::uint8_t*>(replyBuffer) + sizeof(ICMP_ECHO_REPLY);
+    Response answer;
+    if (h->helperFd >= 0)
+        helperEcho(h, r, &answer, dataOut);
+    else
+        sendEcho(&h->socket, r, -1, &answer, dataOut);
+    if (answer.code != 0) {
+        SetLastError(answer.code);
+        return 0;
+    }
+    ICMP_ECHO_REPLY reply{};
+    reply.Address = answer.address;
+    reply.Status = answer.status;
+    reply.RoundTripTime = answer.roundTripMs;
+    reply.DataSize = answer.dataSize;
+    reply.Reserved = 1;
+    reply.Data = dataOut;
+    reply.Options.Ttl = answer.ttl;
+    reply.Options.Tos = answer.tos;
+    reply.Options.Flags = answer.flags;
+    std::memcpy(replyBuffer, &reply, sizeof reply);
+    return 1;
+}
