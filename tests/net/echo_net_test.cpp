@@ -1,0 +1,175 @@
+// icmp.so on the namespace network, through its C interface only, for each
+// way to a socket.
+#include "tests/net/echo_fixture.h"
+
+#include <cerrno>
+#include <cstdio>
+
+using namespace netlab;
+
+namespace {
+
+class EchoNet : public EchoNetwork {};
+
+constexpr std::uint32_t kQuick = 2000;
+
+TEST_P(EchoNet, EachHopAnswersWithItsAddressStatusAndArrivingTtl) {
+    const std::vector<Expected> hops = {
+        {kDestA, 1, kRouter1, 11013, 64},
+        {kDestA, 2, kRouter2, 11013, 63},
+        {kDestA, 3, kRouter3, 11013, 62},
+        {kDestA, 4, kDestA, 0, 61},
+        {kDestA, 64, kDestA, 0, 61},
+        {kDestB, 1, kRouter1, 11013, 64},
+        {kDestB, 2, kRouter2, 11013, 63},
+        {kDestB, 4, kDestB, 0, 61},
+        {kRejecting, 64, kRejecting, 11003, 61},
+        {kUnrouted, 64, kRouter3, 11002, 62},
+    };
+    auto results = recorded(runWithHandle([&](const EchoApi& api, IcmpHandle h, std::string* out) {
+        for (const Expected& e : hops)
+            record(out, probe(api, h, e.destination, e.probeTtl, kQuick));
+    }));
+    ASSERT_EQ(results.size(), hops.size());
+    for (std::size_t i = 0; i < hops.size(); i++) {
+        const ProbeResult& r = results[i];
+        EXPECT_TRUE(answers(r, hops[i]))
+            << hops[i].destination << " TTL " << int(hops[i].probeTtl) << ": count " << r.count
+            << " error " << r.error << " status " << r.status << " ttl " << int(r.ttl);
+        EXPECT_LE(r.roundTripMs, r.elapsedUs / 1000 + 1);
+        EXPECT_LT(r.roundTripMs, 1000u);
+    }
+}
+
+TEST_P(EchoNet, SilentHopTimesOutNoEarlierAndBarelyLaterThanAsked) {
+    const std::uint32_t timeouts[] = {0, 40, 250};
+    auto results = recorded(runWithHandle([&](const EchoApi& api, IcmpHandle h, std::string* out) {
+        for (std::uint32_t t : timeouts)
+            record(out, probe(api, h, kDestB, 3, t));
+        record(out, probe(api, h, kDestB, 4, kQuick));
+    }));
+    ASSERT_EQ(results.size(), 4u);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(results[i].count, 0u);
+        EXPECT_EQ(results[i].error, 11010u);
+        EXPECT_GE(results[i].elapsedUs, std::int64_t{timeouts[i]} * 1000);
+        EXPECT_LE(results[i].elapsedUs, std::int64_t{timeouts[i]} * 1000 + 20000);
+    }
+    EXPECT_TRUE(answers(results[3], {kDestB, 4, kDestB, 0, 61}));
+}
+
+// The error reports leave a pending socket error behind, and the huge
+// time-outs would overflow a poll() time-out in milliseconds.
+TEST_P(EchoNet, HugeTimeoutsAndPendingErrorsLeaveTheNextProbeWorking) {
+    const std::uint32_t timeouts[] = {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+    auto results = recorded(runWithHandle([&](const EchoApi& api, IcmpHandle h, std::string* out) {
+        for (int round = 0; round < 10; round++) {
+            std::uint32_t t = timeouts[round % 3];
+            record(out, probe(api, h, kRejecting, 64, t));
+            record(out, probe(api, h, kDestA, 2, t));
+            record(out, probe(api, h, kDestA, 64, t));
+        }
+    }));
+    ASSERT_EQ(results.size(), 30u);
+    for (std::size_t i = 0; i < results.size(); i += 3) {
+        EXPECT_TRUE(answers(results[i], {kRejecting, 64, kRejecting, 11003, 61})) << i;
+        EXPECT_TRUE(answers(results[i + 1], {kDestA, 2, kRouter2, 11013, 63})) << i;
+        EXPECT_TRUE(answers(results[i + 2], {kDestA, 64, kDestA, 0, 61})) << i;
+    }
+}
+
+// The slow destination answers 150 ms late and one request at a time: the
+// first reply arrives while the second request waits, and must not end it.
+TEST_P(EchoNet, LateReplyToAnEarlierRequestIsNotTaken) {
+    auto results = recorded(runWithHandle([&](const EchoApi& api, IcmpHandle h, std::string* out) {
+        record(out, probe(api, h, kSlow, 64, 50));
+        record(out, probe(api, h, kSlow, 64, 1000));
+    }));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].count, 0u);
+    EXPECT_EQ(results[0].error, 11010u);
+    EXPECT_TRUE(answers(results[1], {kSlow, 64, kSlow, 0, 61}));
+    EXPECT_GE(results[1].roundTripMs, kSlowDelayMs + 50);
+}
+
+TEST_P(EchoNet, RequestsThatCannotBeSentFailAtOnce) {
+    const std::uint32_t record32 = sizeof(ICMP_ECHO_REPLY) + 32;
+    auto results = recorded(runWithHandle([&](const EchoApi& api, IcmpHandle h, std::string* out) {
+        record(out, probe(api, h, kDestA, 0, kQuick));
+        record(out, probe(api, h, kDestA, 64, kQuick, 32, 0, record32 - 1));
+        record(out, probe(api, h, kDestA, 64, kQuick, 32, 0, record32));
+        record(out, probe(api, h, kDestA, 64, kQuick, 0));
+        record(out, probe(api, ICMP_INVALID_HANDLE, kDestA, 64, kQuick));
+        ProbeResult closed{};
+        closed.count = static_cast<std::uint32_t>(api.close(ICMP_INVALID_HANDLE));
+        closed.error = api.lastError();
+        record(out, closed);
+    }));
+    ASSERT_EQ(results.size(), 6u);
+    EXPECT_EQ(results[0].count, 0u);
+    EXPECT_EQ(results[0].error, 11007u) << "TTL 0";
+    EXPECT_LT(results[0].elapsedUs, 20000);
+    EXPECT_EQ(results[1].count, 0u);
+    EXPECT_EQ(results[1].error, 11001u) << "one byte short";
+    EXPECT_TRUE(answers(results[2], {kDestA, 64, kDestA, 0, 61})) << "exactly enough";
+    EXPECT_TRUE(answers(results[3], {kDestA, 64, kDestA, 0, 61}, 0)) << "empty payload";
+    EXPECT_EQ(results[4].count, 0u);
+    EXPECT_EQ(results[4].error, static_cast<std::uint32_t>(EBADF));
+    EXPECT_EQ(results[5].count, 0u);
+    EXPECT_EQ(results[5].error, static_cast<std::uint32_t>(EBADF));
+}
+
+// The r2-r3 link carries at most 1280 bytes.
+TEST_P(EchoNet, LargePayloadsAreFragmentedUnlessDontFragmentIsSet) {
+    auto results = recorded(runWithHandle([&](const EchoApi& api, IcmpHandle h, std::string* out) {
+        record(out, probe(api, h, kDestA, 64, kQuick, 1400));
+        record(out, probe(api, h, kDestA, 64, kQuick, 1400, IP_FLAG_DF));
+        record(out, probe(api, h, kDestA, 64, kQuick, 1200, IP_FLAG_DF));
+    }));
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_TRUE(answers(results[0], {kDestA, 64, kDestA, 0, 61}, 1400));
+    // The router says so; once the path MTU is known, the kernel says so.
+    const ProbeResult& big = results[1];
+    if (big.count == 1)
+        EXPECT_TRUE(answers(big, {kDestA, 64, kRouter2, 11009, 63}));
+    else
+        EXPECT_EQ(big.error, 11009u);
+    EXPECT_TRUE(answers(results[2], {kDestA, 64, kDestA, 0, 61}, 1200));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EchoNet, ::testing::Values(Way::Ping, Way::Raw, Way::Helper),
+                         wayParamName);
+
+// No ping socket, no capability, a helper without its capability or none.
+class EchoNetNoWay : public EchoNetwork {};
+
+TEST_P(EchoNetNoWay, CreateFileFailsWithPermissionDenied) {
+    for (Way staging : {Way::None, Way::Ping}) {
+        std::string results, error;
+        int ok = runInClient(
+            net, Way::None, staged[staging],
+            [](const EchoApi& api, std::string* out) {
+                IcmpHandle h = api.create();
+                std::uint32_t code = api.lastError();
+                *out = std::to_string(code);
+                return h == ICMP_INVALID_HANDLE && (code == EPERM || code == EACCES);
+            },
+            &results, &error);
+        EXPECT_TRUE(ok) << "staged as " << wayName(staging) << ": last error " << error;
+    }
+}
+
+TEST_P(EchoNetNoWay, ReverseNamesResolveInsideTheClient) {
+    std::string command = "ip netns exec " + net.client + " getent hosts " + kRouter3;
+    std::FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char line[256] = {};
+    bool read = std::fgets(line, sizeof line, p) != nullptr;
+    pclose(p);
+    ASSERT_TRUE(read) << command;
+    EXPECT_NE(std::string(line).find("r3.hops.test"), std::string::npos) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EchoNetNoWay, ::testing::Values(Way::None), wayParamName);
+
+} // namespace
