@@ -111,6 +111,10 @@ protected:
     static inline std::map<Way, std::string> staged;
 };
 
+inline void PrintTo(Way way, std::ostream* os) {
+    *os << wayName(way);
+}
+
 inline std::string wayParamName(const ::testing::TestParamInfo<Way>& info) {
     return wayName(info.param);
 }

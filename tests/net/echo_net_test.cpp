@@ -78,8 +78,8 @@ TEST_P(EchoNet, HugeTimeoutsAndPendingErrorsLeaveTheNextProbeWorking) {
     }
 }
 
-// The slow destination answers 150 ms late and one request at a time: the
-// first reply arrives while the second request waits, and must not end it.
+// The slow destination answers every request 150 ms late: the first reply
+// arrives while the second request waits, and must not end it.
 TEST_P(EchoNet, LateReplyToAnEarlierRequestIsNotTaken) {
     auto results = recorded(runWithHandle([&](const EchoApi& api, IcmpHandle h, std::string* out) {
         record(out, probe(api, h, kSlow, 64, 50));
@@ -89,7 +89,7 @@ TEST_P(EchoNet, LateReplyToAnEarlierRequestIsNotTaken) {
     EXPECT_EQ(results[0].count, 0u);
     EXPECT_EQ(results[0].error, 11010u);
     EXPECT_TRUE(answers(results[1], {kSlow, 64, kSlow, 0, 61}));
-    EXPECT_GE(results[1].roundTripMs, kSlowDelayMs + 50);
+    EXPECT_GE(results[1].roundTripMs, kSlowDelayMs - 10);
 }
 
 TEST_P(EchoNet, RequestsThatCannotBeSentFailAtOnce) {

@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <linux/icmp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -84,31 +85,44 @@ pid_t startDaemon(Network* net, const std::string& ns, void (*loop)(unsigned, in
     return pid;
 }
 
-// Answers every echo request delayMs late, one at a time.
+// Answers every echo request exactly delayMs after it arrived.
 void slowResponder(unsigned delayMs, int readyFd) {
     int fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
     icmp_filter filter{~(1u << ICMP_ECHO)};
     if (fd < 0 || setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0)
         return;
     (void)!write(readyFd, "r", 1);
+    struct Due {
+        std::int64_t at;
+        sockaddr_in to;
+        std::vector<std::uint8_t> reply;
+    };
+    std::vector<Due> due;
     std::uint8_t packet[65536];
     for (;;) {
+        std::int64_t now = monotonicUs();
+        while (!due.empty() && due.front().at <= now) {
+            const Due& d = due.front();
+            sendto(fd, d.reply.data(), d.reply.size(), 0, reinterpret_cast<const sockaddr*>(&d.to),
+                   sizeof d.to);
+            due.erase(due.begin());
+        }
+        pollfd p{fd, POLLIN, 0};
+        int wait = due.empty() ? -1 : static_cast<int>((due.front().at - now + 999) / 1000);
+        if (poll(&p, 1, wait) <= 0)
+            continue;
         sockaddr_in from{};
         socklen_t length = sizeof from;
         long n =
             recvfrom(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&from), &length);
-        if (n < 28)
-            continue;
         std::size_t header = static_cast<std::size_t>(packet[0] & 0x0F) * 4;
-        if (header + 8 > static_cast<std::size_t>(n) || packet[header] != ICMP_ECHO)
+        if (n < 28 || header + 8 > static_cast<std::size_t>(n) || packet[header] != ICMP_ECHO)
             continue;
         std::uint8_t* icmp = packet + header;
         icmp[0] = ICMP_ECHOREPLY;
         sealIcmp(icmp, n - header);
-        timespec delay{static_cast<time_t>(delayMs / 1000),
-                       static_cast<long>(delayMs % 1000) * 1000000};
-        nanosleep(&delay, nullptr);
-        sendto(fd, icmp, n - header, 0, reinterpret_cast<sockaddr*>(&from), length);
+        due.push_back({monotonicUs() + std::int64_t{delayMs} * 1000, from,
+                       std::vector<std::uint8_t>(icmp, packet + n)});
     }
 }
 
