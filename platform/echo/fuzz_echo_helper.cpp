@@ -9,7 +9,7 @@
 using namespace platform::echo;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> again(kResponseHeader + kMaxData);
+    static std::vector<std::uint8_t> again(kResponseHeader + kMaxData);
     Request request;
     if (decodeRequest(data, size, &request)) {
         std::size_t n = encodeRequest(request, again.data());
