@@ -161,12 +161,17 @@ int addTopology(const Network& net, std::string* error) {
                      error) &&
            addRoutes(net.router2,
                      {"192.0.2.0/30 via 192.0.2.5", "192.0.2.16/30 via 192.0.2.5",
-                      "198.51.100.0/24 via 192.0.2.10", "203.0.113.0/24 via 192.0.2.14"},
+                      "198.51.100.0/24 via 192.0.2.10", "203.0.113.0/24 via 192.0.2.14",
+                      "203.0.113.64/28 via 192.0.2.10"},
                      error) &&
-           addRoutes(net.router3, {"192.0.2.0/24 via 192.0.2.9"}, error) &&
+           addRoutes(net.router3,
+                     {"192.0.2.0/24 via 192.0.2.9", "203.0.113.64/28 via 198.51.100.6"}, error) &&
            addRoutes(net.silent, {"192.0.2.0/24 via 192.0.2.13"}, error) &&
            addRoutes(net.destA, {"default via 198.51.100.1"}, error) &&
            addRoutes(net.rejecting, {"default via 198.51.100.5"}, error) &&
+           sh("ip -n " + net.rejecting + " addr add 203.0.113.65/32 dev lo", error) &&
+           sh("ip -n " + net.rejecting + " addr add 203.0.113.66/32 dev lo", error) &&
+           sh("ip -n " + net.rejecting + " addr add 203.0.113.67/32 dev lo", error) &&
            addRoutes(net.slow, {"default via 198.51.100.9"}, error) &&
            addRoutes(net.destB, {"default via 203.0.113.1"}, error) &&
            addRoutes(net.flood, {"default via 192.0.2.17"}, error);
@@ -204,6 +209,12 @@ int buildNetwork(Network* net, std::string* error) {
                          error) &&
                 addRules(net->rejecting,
                          "table ip rejecting {\n chain in {\n type filter hook input priority 0;\n"
+                         " ip daddr 203.0.113.65 icmp type echo-request"
+                         " reject with icmp type port-unreachable\n"
+                         " ip daddr 203.0.113.66 icmp type echo-request"
+                         " reject with icmp type prot-unreachable\n"
+                         " ip daddr 203.0.113.67 icmp type echo-request"
+                         " reject with icmp type net-prohibited\n"
                          " icmp type echo-request reject with icmp type host-unreachable\n }\n}",
                          error) &&
                 writeHosts(*net, error);

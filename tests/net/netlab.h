@@ -4,14 +4,16 @@
 // namespaces joined by veth pairs (addresses from the documentation ranges
 // only):
 //
-//   client 192.0.2.2 -- r1 -- r2 -- r3 -- destA     198.51.100.2
-//     |    (.1 / .6 / .10)  |       +--- rejecting 198.51.100.6  (nft: every echo
-//     |                     |       |                            request -> host unreachable)
-//     |                     |       +--- slow      198.51.100.10 (answers late, from user space)
-//     |                     |       (r3 has no route for 198.51.100.200: net unreachable)
-//     |                     +-- silent -- destB    203.0.113.2
-//     |                       (192.0.2.14: its time-exceeded dropped by nft)
-//   flood 192.0.2.18 (sends the client unrelated ICMP on demand)
+//   client 192.0.2.2 -- r1 -- r2 -- r3 -+- destA 198.51.100.2
+//     |       (.1)    (.6) | (.10) +- rejecting 198.51.100.6: nft answers every echo
+//     |                    |       |    request with host unreachable; its further
+//     |                    |       |    addresses 203.0.113.65 / .66 / .67 with port
+//     |                    |       |    unreachable / protocol unreachable / net prohibited
+//     |                    |       +- slow 198.51.100.10: answers late, from user space
+//     |                    |       (r3 has no route for 198.51.100.200: net unreachable)
+//     |                    +-- silent 192.0.2.14 -- destB 203.0.113.2
+//     |                        (nft drops its time-exceeded messages)
+//     +-- flood 192.0.2.18: sends the client unrelated ICMP on demand
 //
 // The r2-r3 link has an MTU of 1280. Routers and destinations have ICMP rate
 // limits off; the client has reverse names in /etc/netns/CLIENT/hosts (seen
@@ -39,6 +41,10 @@ inline constexpr const char* kRejecting = "198.51.100.6";
 inline constexpr const char* kSlow = "198.51.100.10";
 inline constexpr const char* kUnrouted = "198.51.100.200";
 inline constexpr const char* kDestB = "203.0.113.2";
+// Further addresses of the rejecting destination, each refused its own way.
+inline constexpr const char* kPortUnreachable = "203.0.113.65";
+inline constexpr const char* kProtocolUnreachable = "203.0.113.66";
+inline constexpr const char* kNetProhibited = "203.0.113.67";
 inline constexpr const char* kFloodAddress = "192.0.2.18";
 
 // A reverse name of each address above, as the client's hosts file has it.
