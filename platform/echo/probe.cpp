@@ -148,6 +148,30 @@ long receiveOne(EchoSocket* s, int errorQueue, sockaddr_in* from, msghdr* m, cha
     return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
 }
 
+// Whether the packet just received (size bytes in s->buffer, m its
+// message header) answers probe; fills *answer when it does.
+int recognise(EchoSocket* s, int errorQueue, msghdr* m, const sockaddr_in& from, std::size_t size,
+              const Probe& probe, Answer* answer) {
+    if (!s->datagram)
+        return parseRawPacket(s->buffer, size, probe, answer);
+    Answer control{};
+    QueuedError error{};
+    int isIcmpError = 0;
+    readControl(m, &control, errorQueue ? &error : nullptr, &isIcmpError);
+    int ours;
+    if (errorQueue) {
+        error.destination = from.sin_addr.s_addr;
+        ours = isIcmpError && parseQueuedError(error, s->buffer, size, probe, answer);
+    } else {
+        ours = parseDatagramReply(s->buffer, size, from.sin_addr.s_addr, probe, answer);
+    }
+    if (ours) {
+        answer->ttl = control.ttl;
+        answer->tos = control.tos;
+    }
+    return ours;
+}
+
 // Reads one queue until it is empty or our answer is found. A flood cannot
 // hold us past the deadline: the clock is checked every 64 packets.
 int readQueue(EchoSocket* s, int errorQueue, const Probe& probe, std::int64_t deadline,
@@ -161,31 +185,9 @@ int readQueue(EchoSocket* s, int errorQueue, const Probe& probe, std::int64_t de
         long n = receiveOne(s, errorQueue, &from, &m, control, sizeof control);
         if (n == 0)
             return 0;
-        if (n < 0)
-            continue;
-        std::size_t size = static_cast<std::size_t>(n);
-        if (!(m.msg_flags & MSG_TRUNC) || errorQueue) {
-            Answer a{};
-            QueuedError error{};
-            int isIcmpError = 0;
-            readControl(&m, &a, errorQueue ? &error : nullptr, &isIcmpError);
-            int ours;
-            if (!s->datagram) {
-                ours = parseRawPacket(s->buffer, size, probe, answer);
-            } else if (errorQueue) {
-                error.destination = from.sin_addr.s_addr;
-                ours = isIcmpError && parseQueuedError(error, s->buffer, size, probe, answer);
-            } else {
-                ours = parseDatagramReply(s->buffer, size, from.sin_addr.s_addr, probe, answer);
-            }
-            if (ours) {
-                if (s->datagram) {
-                    answer->ttl = a.ttl;
-                    answer->tos = a.tos;
-                }
-                return 1;
-            }
-        }
+        if (n > 0 && !(m.msg_flags & MSG_TRUNC) &&
+            recognise(s, errorQueue, &m, from, static_cast<std::size_t>(n), probe, answer))
+            return 1;
     }
     return 0;
 }
