@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using namespace netlab;
 
@@ -172,5 +175,45 @@ TEST_P(EchoNetNoWay, ReverseNamesResolveInsideTheClient) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EchoNetNoWay, ::testing::Values(Way::None), wayParamName);
+
+// The capability and privilege lines of each child process of ours.
+std::vector<std::string> childStatus() {
+    std::vector<std::string> children;
+    std::string self = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream status(entry.path() / "status");
+        std::string line, caps;
+        bool ours = false;
+        while (std::getline(status, line)) {
+            if (line == "PPid:\t" + self)
+                ours = true;
+            if (line.starts_with("CapPrm:") || line.starts_with("CapEff:") ||
+                line.starts_with("NoNewPrivs:"))
+                caps += line + "\n";
+        }
+        if (ours)
+            children.push_back(caps);
+    }
+    return children;
+}
+
+class EchoNetHelper : public EchoNetwork {};
+
+TEST_P(EchoNetHelper, HelperKeepsNoCapabilityAndEndsWithItsHandle) {
+    std::string results = runWithHandle([&](const EchoApi& api, IcmpHandle h, std::string* out) {
+        ProbeResult r = probe(api, h, kDestA, 64, kQuick);
+        for (const std::string& status : childStatus())
+            *out += status;
+        IcmpHandle second = api.create();
+        *out += "handles: " + std::to_string(childStatus().size()) + "\n";
+        api.close(second);
+        *out += "after close: " + std::to_string(childStatus().size()) + "\n";
+        *out += r.status == 0 && r.count == 1 ? "answered\n" : "unanswered\n";
+    });
+    EXPECT_EQ(results, "CapPrm:\t0000000000000000\nCapEff:\t0000000000000000\nNoNewPrivs:\t1\n"
+                       "handles: 2\nafter close: 1\nanswered\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EchoNetHelper, ::testing::Values(Way::Helper), wayParamName);
 
 } // namespace
