@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -117,4 +119,27 @@ TEST(AlertableSleep, SleepsAtLeastTheTimeAsked) {
     auto start = std::chrono::steady_clock::now();
     alertableSleep(15);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
+}
+
+TEST(LoadModule, SearchesBesideTheExecutableThenTheInstalledFolder) {
+    namespace fs = std::filesystem;
+    fs::path source = fs::path(TEST_MODULE_DIR) / "testmod.so";
+    fs::path exe = executableDirectory();
+    std::string tag = std::to_string(getpid());
+    struct Place {
+        fs::path dir;
+        std::string name;
+    } places[] = {{exe, "besideexe" + tag}, {exe / ".." / "lib" / "hopskein", "installed" + tag}};
+    setModuleDirectory(nullptr);
+    for (const Place& place : places) {
+        fs::create_directories(place.dir);
+        fs::path file = place.dir / (place.name + ".so");
+        fs::copy_file(source, file, fs::copy_options::overwrite_existing);
+        std::string windowsName = place.name + ".DLL";
+        ModuleHandle module = loadModule(windowsName.c_str());
+        EXPECT_NE(module, nullptr) << file;
+        if (module)
+            freeModule(module);
+        fs::remove(file);
+    }
 }
