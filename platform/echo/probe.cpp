@@ -72,22 +72,13 @@ int applyOptions(EchoSocket* s, const Request& r) {
     return 1;
 }
 
-// Drops what earlier requests left behind: the pending socket error and, on
-// a ping socket, the queued errors (they can never answer the next request).
+// Clears the pending socket error that an earlier request's ICMP error
+// left behind. What earlier requests left in the queues is read and refused
+// while this one waits.
 void clearPending(EchoSocket* s) {
     int error = 0;
     socklen_t length = sizeof error;
     getsockopt(s->fd, SOL_SOCKET, SO_ERROR, &error, &length);
-    if (!s->datagram)
-        return;
-    char control[256];
-    for (int i = 0; i < 1024; i++) {
-        msghdr m{};
-        m.msg_control = control;
-        m.msg_controllen = sizeof control;
-        if (recvmsg(s->fd, &m, MSG_ERRQUEUE | MSG_DONTWAIT) < 0 && errno != EINTR)
-            return;
-    }
 }
 
 // A failed send as the caller sees it: an IP status where one applies.
@@ -193,12 +184,15 @@ int readQueue(EchoSocket* s, int errorQueue, const Probe& probe, std::int64_t de
 }
 
 // Waits until our answer arrives, the deadline passes or cancelFd stirs:
-// 1 with *answer and *arrival, 0 for the deadline, -1 for cancelFd.
+// 1 with *answer and *arrival, 0 for the deadline, -1 for cancelFd. The
+// queues are read before the first poll: on a short path the answer is often
+// in before sendto() has returned.
 int awaitAnswer(EchoSocket* s, const Probe& probe, std::int64_t deadline, int cancelFd,
                 Answer* answer, std::int64_t* arrival) {
+    short ready = POLLIN | POLLERR;
     for (;;) {
-        if ((s->datagram && readQueue(s, 1, probe, deadline, answer)) ||
-            readQueue(s, 0, probe, deadline, answer)) {
+        if ((s->datagram && (ready & POLLERR) && readQueue(s, 1, probe, deadline, answer)) ||
+            ((ready & (POLLIN | POLLERR)) && readQueue(s, 0, probe, deadline, answer))) {
             *arrival = nowNs();
             return 1;
         }
@@ -208,9 +202,12 @@ int awaitAnswer(EchoSocket* s, const Probe& probe, std::int64_t deadline, int ca
         pollfd fds[2] = {{s->fd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
         timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
         // EINTR only shortens the wait; the loop measures afresh.
-        if (ppoll(fds, cancelFd >= 0 ? 2 : 1, &wait, nullptr) > 0 && cancelFd >= 0 &&
-            fds[1].revents)
-            return -1;
+        ready = 0;
+        if (ppoll(fds, cancelFd >= 0 ? 2 : 1, &wait, nullptr) > 0) {
+            if (cancelFd >= 0 && fds[1].revents)
+                return -1;
+            ready = fds[0].revents;
+        }
     }
 }
 
