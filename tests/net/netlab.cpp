@@ -24,11 +24,14 @@ const std::vector<HostName> kHostNames = {
 
 namespace {
 
-constexpr const char* kLimitsOff = "net.ipv4.icmp_ratelimit=0 net.ipv4.icmp_ratemask=0 "
-                                   "net.ipv4.icmp_msgs_per_sec=1000000 "
-                                   "net.ipv4.icmp_msgs_burst=1000000 "
-                                   "net.ipv6.conf.all.disable_ipv6=1 "
-                                   "net.ipv6.conf.default.disable_ipv6=1";
+// An empty rate mask lifts both ICMP limits in every kernel; the global
+// limit is a namespace's own only in newer ones, and IPv6 may be absent, so
+// the optional settings may fail.
+constexpr const char* kLimitsOff = "net.ipv4.icmp_ratelimit=0 net.ipv4.icmp_ratemask=0";
+constexpr const char* kOptional = "net.ipv4.icmp_msgs_per_sec=1000000 "
+                                  "net.ipv4.icmp_msgs_burst=1000000 "
+                                  "net.ipv6.conf.all.disable_ipv6=1 "
+                                  "net.ipv6.conf.default.disable_ipv6=1";
 
 // Runs a shell command; on failure appends it and its output to *error.
 int sh(const std::string& command, std::string* error) {
@@ -49,7 +52,7 @@ int sh(const std::string& command, std::string* error) {
 
 // Removes namespaces and folders of earlier runs whose process is gone.
 void sweepStale() {
-    for (const char* folder : {"/run/netns", "/tmp"}) {
+    for (const char* folder : {"/run/netns", "/tmp", "/var/tmp"}) {
         DIR* d = opendir(folder);
         if (!d)
             continue;
@@ -61,8 +64,8 @@ void sweepStale() {
             if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
                 continue;
             std::string ignored, name = e->d_name;
-            if (std::strcmp(folder, "/tmp") == 0) {
-                std::filesystem::remove_all("/tmp/" + name);
+            if (std::strcmp(folder, "/run/netns") != 0) {
+                std::filesystem::remove_all(std::string(folder) + "/" + name);
             } else {
                 sh("ip netns del " + name, &ignored);
                 std::filesystem::remove_all("/etc/netns/" + name);
@@ -134,9 +137,11 @@ int addNamespaces(const Network& net, std::string* error) {
             extra = " net.ipv4.conf.all.rp_filter=0 net.ipv4.conf.default.rp_filter=0";
         if (ns == &net.slow)
             extra = " net.ipv4.icmp_echo_ignore_all=1";
+        std::string ignored;
         if (!sh("ip netns add " + *ns, error) || !sh("ip -n " + *ns + " link set lo up", error) ||
             !sh("ip netns exec " + *ns + " sysctl -qw " + kLimitsOff + extra, error))
             return 0;
+        sh("ip netns exec " + *ns + " sysctl -qw " + kOptional, &ignored);
     }
     return 1;
 }

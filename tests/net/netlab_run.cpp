@@ -17,6 +17,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -264,8 +265,21 @@ const char* wayName(Way way) {
     }
 }
 
+// A folder for the staged copies where file capabilities count (not on a
+// nosuid mount) and that nobody can reach.
+std::string stagingRoot() {
+    for (std::string root : {std::string("/tmp"), std::string("/var/tmp"),
+                             std::filesystem::path(ECHO_MODULE_PATH).parent_path().string()}) {
+        struct statvfs fs;
+        if (statvfs(root.c_str(), &fs) == 0 && !(fs.f_flag & ST_NOSUID))
+            return root;
+    }
+    return "/tmp";
+}
+
 std::string stageModule(Way way) {
-    std::string pattern = "/tmp/hsk" + std::to_string(getpid()) + "-" + wayName(way) + "-XXXXXX";
+    std::string pattern =
+        stagingRoot() + "/hsk" + std::to_string(getpid()) + "-" + wayName(way) + "-XXXXXX";
     if (!mkdtemp(pattern.data()))
         return "";
     namespace fs = std::filesystem;
