@@ -267,7 +267,7 @@ const char* wayName(Way way) {
 
 // A folder for the staged copies where file capabilities count (not on a
 // nosuid mount) and that nobody can reach.
-std::string stagingRoot() {
+static std::string stagingRoot() {
     for (std::string root : {std::string("/tmp"), std::string("/var/tmp"),
                              std::filesystem::path(ECHO_MODULE_PATH).parent_path().string()}) {
         struct statvfs fs;
