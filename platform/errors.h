@@ -28,6 +28,8 @@ namespace platform {
 std::string systemMessage(std::uint32_t code);
 
 // The errno value err as a last-error code (EINTR-free callers only).
-inline void setLastErrorFromErrno(int err) { SetLastError(static_cast<std::uint32_t>(err)); }
+inline void setLastErrorFromErrno(int err) {
+    SetLastError(static_cast<std::uint32_t>(err));
+}
 
 } // namespace platform

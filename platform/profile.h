@@ -24,7 +24,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -37,5 +39,14 @@ int profileWriteString(const char* section, const char* key, const char* value, 
 
 // The path a file name resolves to, as above.
 std::string profilePath(const char* file);
+
+// The same read and write on a file's content, without the file: the pure
+// parts, for tests and the fuzzer. profileTextWrite() returns the new content,
+// or nothing when a name or the value holds a line break or a name is empty
+// (such a write would add lines that were never asked for).
+std::uint32_t profileTextReadInt(std::string_view content, std::string_view section,
+                                 std::string_view key, std::uint32_t defaultValue);
+std::optional<std::string> profileTextWrite(std::string_view content, std::string_view section,
+                                            std::string_view key, std::string_view value);
 
 } // namespace platform

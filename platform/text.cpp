@@ -1,0 +1,71 @@
+// Texts cut to a buffer's size on a character boundary, and printf-style
+// formatting into such texts.
+#include "platform/text.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace platform {
+
+static bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The length a lead byte announces, 0 for a byte that leads nothing.
+static std::size_t sequenceLength(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 0xF8 ? 0 : u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : u < 0x80 ? 1 : 0;
+}
+
+std::string cutText(std::string_view text, std::size_t max) {
+    if (text.size() <= max)
+        return std::string(text);
+    // When the first byte dropped continues a sequence, find its lead byte
+    // (at most three back) and drop the whole sequence if it straddles.
+    std::size_t end = max;
+    std::size_t lead = end;
+    while (lead > 0 && end - lead < 3 && isContinuation(text[lead]))
+        --lead;
+    if (lead < end && sequenceLength(text[lead]) > end - lead)
+        end = lead;
+    return std::string(text.substr(0, end));
+}
+
+static std::string formatV(std::size_t max, const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    char small[256];
+    int n = std::vsnprintf(small, sizeof small, format, args);
+    std::string out;
+    if (n < 0) {
+        va_end(again);
+        return out;
+    }
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        out.assign(small, static_cast<std::size_t>(n));
+    } else {
+        out.resize(static_cast<std::size_t>(n) + 1);
+        std::vsnprintf(out.data(), out.size(), format, again);
+        out.resize(static_cast<std::size_t>(n));
+    }
+    va_end(again);
+    return out.size() > max ? cutText(out, max) : out;
+}
+
+std::string formatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string out = formatV(kTextMax, format, args);
+    va_end(args);
+    return out;
+}
+
+std::string formatTextLimited(std::size_t max, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string out = formatV(max, format, args);
+    va_end(args);
+    return out;
+}
+
+} // namespace platform
