@@ -74,6 +74,7 @@ struct ControlTemplate {
     int x, y, cx, cy;
     std::uint32_t style;
     std::uint32_t exStyle;
+    const char* accessibleName = nullptr; // what a screen reader says; buttons say their text
 };
 
 // A dialog (DLGTEMPLATE). Controls in template order, which is the tab order.

@@ -4,6 +4,7 @@
 // (the thread that called startApplication) unless it says otherwise.
 #pragma once
 
+#include "platform/ui/resource_types.h"
 #include "platform/ui/ui.h"
 
 #include <functional>
@@ -14,8 +15,8 @@ namespace platform::test {
 
 // Makes the application object (call after InitGoogleTest; set
 // QT_QPA_PLATFORM=offscreen for a run without a display). The calling
-// thread becomes the UI thread. Idempotent.
-void startApplication();
+// thread becomes the UI thread, and module the module instance. Idempotent.
+void startApplication(Instance module = &programResources);
 
 // Runs script on the UI thread as soon as the loop it next enters (a modal
 // run or a message box) serves posted work, e.g.
@@ -76,6 +77,17 @@ int paintCount(Window window);
 std::string accessibleDescription(Window window);
 // The template style bits (WS_*, control style) a window was made with.
 std::uint32_t windowStyle(Window window);
+
+// The message boxes now shown, oldest first; dismissing one presses its OK
+// button (1 when there was such a box).
+struct MessageBoxInfo {
+    std::string text;
+    std::string caption;
+    bool errorIcon = false;
+    bool onTop = false;
+};
+std::vector<MessageBoxInfo> messageBoxes();
+int dismissMessageBox(int index = 0);
 
 // Writes a picture of window (a dialog with its frame contents, or a
 // control) to path as PNG. 1 on success.

@@ -1,0 +1,350 @@
+// The list box: unsorted text entries, one selected entry, scrolling by
+// whole entries, and a vertical scroll bar that is always there (disabled
+// while everything fits) or shown only when needed, as its style says.
+//
+// Entries live in one arena of bytes with an offset table, so a long log
+// costs little more than its text; only the visible rows are ever drawn.
+#include "platform/ui/internal.h"
+
+#include "platform/text.h"
+
+#include <QAbstractScrollArea>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+
+namespace platform {
+
+namespace {
+
+class ListBox : public QAbstractScrollArea {
+public:
+    ListBox(QWidget* parent, WindowObject* w) : QAbstractScrollArea(parent), w_(w) {
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        setLineWidth((w->style & WS_BORDER) ? 1 : 0);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        alwaysBar_ = (w->style & WS_VSCROLL) && (w->style & LBS_DISABLENOSCROLL);
+        setVerticalScrollBarPolicy(alwaysBar_ ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        viewport()->setBackgroundRole(QPalette::Base);
+        viewport()->setAutoFillBackground(true);
+        offsets_.push_back(0);
+    }
+
+    int count() const { return static_cast<int>(offsets_.size()) - 1; }
+
+    std::string_view entry(int i) const {
+        return std::string_view(bytes_.data() + offsets_[i], offsets_[i + 1] - offsets_[i]);
+    }
+
+    int add(const char* text) {
+        std::string t = cutText(text ? text : "");
+        try {
+            bytes_.insert(bytes_.end(), t.begin(), t.end());
+            offsets_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+        } catch (const std::bad_alloc&) {
+            return LB_ERRSPACE;
+        }
+        refit();
+        viewport()->update();
+        return count() - 1;
+    }
+
+    void reset() {
+        bytes_.clear();
+        bytes_.shrink_to_fit();
+        offsets_.assign(1, 0);
+        current_ = -1;
+        top_ = 0;
+        refit();
+        viewport()->update();
+    }
+
+    int current() const { return current_; }
+
+    // Selects entry i (-1: none) and scrolls it wholly into view.
+    void select(int i) {
+        current_ = i;
+        if (i >= 0) {
+            int rows = fullRows();
+            if (i < top_)
+                top_ = i;
+            else if (i >= top_ + rows)
+                top_ = i - rows + 1;
+            top_ = std::clamp(top_, 0, maxTop());
+            const QSignalBlocker quiet(verticalScrollBar());
+            verticalScrollBar()->setValue(top_);
+        }
+        viewport()->update();
+    }
+
+    int top() const { return top_; }
+    // The height inside the border (the viewport's, also before it is laid out).
+    int viewH() const { return std::max(0, height() - 2 * frameWidth()); }
+    int rowHeight() const { return fontMetrics().height(); }
+    int fullRows() const { return std::max(1, viewH() / rowHeight()); }
+
+    bool visible(int i) const { return i >= top_ && i < top_ + fullRows(); }
+
+    // Fits the scroll bar to the entries: its range in whole entries, and
+    // whether it shows (or, when it always shows, whether it is enabled).
+    void refit() {
+        bool needed = count() > viewH() / rowHeight();
+        QScrollBar* bar = verticalScrollBar();
+        if (!alwaysBar_ && (w_->style & WS_VSCROLL)) {
+            Qt::ScrollBarPolicy p = needed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+            if (verticalScrollBarPolicy() != p)
+                setVerticalScrollBarPolicy(p);
+        }
+        const QSignalBlocker quiet(bar);
+        bar->setRange(0, maxTop());
+        bar->setPageStep(fullRows());
+        bar->setSingleStep(1);
+        bar->setEnabled(needed);
+        top_ = std::clamp(top_, 0, maxTop());
+        bar->setValue(top_);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        notePaint(this);
+        QPainter p(viewport());
+        int h = rowHeight();
+        int last = std::min(count(), top_ + viewH() / h + 2);
+        for (int i = top_; i < last; ++i) {
+            QRect r(0, (i - top_) * h, viewport()->width(), h);
+            bool selected = i == current_;
+            if (selected)
+                p.fillRect(r, palette().brush(QPalette::Active, QPalette::Highlight));
+            p.setPen(palette().color(QPalette::Active,
+                                     selected ? QPalette::HighlightedText : QPalette::Text));
+            std::string_view e = entry(i);
+            p.drawText(r.adjusted(2, 0, -2, 0),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size())));
+        }
+        if (hasFocus() && current_ >= top_ && current_ < last) {
+            QRect r(0, (current_ - top_) * h, viewport()->width(), h);
+            p.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+        }
+    }
+
+    void resizeEvent(QResizeEvent* e) override {
+        QAbstractScrollArea::resizeEvent(e);
+        refit();
+    }
+
+    void scrollContentsBy(int, int) override {
+        top_ = verticalScrollBar()->value();
+        viewport()->update();
+    }
+
+    int rowAt(const QPoint& pos) const {
+        int i = top_ + pos.y() / rowHeight();
+        return i < count() ? i : -1;
+    }
+
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton)
+            return;
+        int i = rowAt(e->position().toPoint());
+        if (i >= 0)
+            select(i);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton)
+            return;
+        int i = rowAt(e->position().toPoint());
+        if (i >= 0)
+            select(i);
+        notifyDoubleClick();
+    }
+
+    void keyPressEvent(QKeyEvent* e) override {
+        int n = count(), i = current_;
+        switch (e->key()) {
+        case Qt::Key_Up:
+            i = std::max(0, i - 1);
+            break;
+        case Qt::Key_Down:
+            i = std::min(n - 1, i + 1);
+            break;
+        case Qt::Key_PageUp:
+            i = std::max(0, i - fullRows());
+            break;
+        case Qt::Key_PageDown:
+            i = std::min(n - 1, i + fullRows());
+            break;
+        case Qt::Key_Home:
+            i = 0;
+            break;
+        case Qt::Key_End:
+            i = n - 1;
+            break;
+        default:
+            QAbstractScrollArea::keyPressEvent(e);
+            return;
+        }
+        if (n > 0)
+            select(i);
+    }
+
+    void focusInEvent(QFocusEvent* e) override {
+        QAbstractScrollArea::focusInEvent(e);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QAbstractScrollArea::focusOutEvent(e);
+        viewport()->update();
+    }
+
+public:
+    // LBN_DBLCLK, for lists that send notifications.
+    void notifyDoubleClick() {
+        if (w_->style & LBS_NOTIFY)
+            sendCommand(w_->dialog, w_->id, LBN_DBLCLK, w_);
+    }
+
+private:
+    int maxTop() const { return std::max(0, count() - fullRows()); }
+
+    WindowObject* w_;
+    bool alwaysBar_ = false;
+    std::vector<char> bytes_;
+    std::vector<std::uint32_t> offsets_;
+    int current_ = -1;
+    int top_ = 0;
+};
+
+ListBox* listBoxOf(Window list) {
+    WindowObject* w = live(list);
+    return w && w->kind == WindowKind::ListBox ? static_cast<ListBox*>(w->widget.data()) : nullptr;
+}
+
+// Letter case ignored the way the list compares: ASCII letters fold.
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The first entry after start (wrapping) that matches text.
+int find(ListBox* box, int start, const char* text, bool exact) {
+    std::string_view t(text ? text : "");
+    int n = box->count();
+    if (start < -1 || start >= n)
+        start = -1;
+    for (int k = 1; k <= n; ++k) {
+        int i = (start + k) % n;
+        std::string_view e = box->entry(i);
+        if (exact ? sameIgnoringCase(e, t)
+                  : (e.size() >= t.size() && sameIgnoringCase(e.substr(0, t.size()), t)))
+            return i;
+    }
+    return LB_ERR;
+}
+
+} // namespace
+
+QWidget* makeListBox(QWidget* parent, WindowObject* w) {
+    return new ListBox(parent, w);
+}
+
+int listBoxEntryVisible(WindowObject* w, int index) {
+    auto* box = static_cast<ListBox*>(w->widget.data());
+    return index >= 0 && index < box->count() && box->visible(index) ? 1 : 0;
+}
+
+void listBoxDoubleClick(WindowObject* w, int index) {
+    auto* box = static_cast<ListBox*>(w->widget.data());
+    if (index >= 0 && index < box->count())
+        box->select(index);
+    box->notifyDoubleClick();
+}
+
+int listAddString(Window list, const char* text) {
+    return onUi([&] {
+        ListBox* box = listBoxOf(list);
+        return box ? box->add(text) : LB_ERR;
+    });
+}
+
+void listResetContent(Window list) {
+    onUi([&] {
+        if (ListBox* box = listBoxOf(list))
+            box->reset();
+    });
+}
+
+int listCount(Window list) {
+    return onUi([&] {
+        ListBox* box = listBoxOf(list);
+        return box ? box->count() : LB_ERR;
+    });
+}
+
+int listText(Window list, int index, std::string* text) {
+    return onUi([&] {
+        ListBox* box = listBoxOf(list);
+        if (!box || index < 0 || index >= box->count())
+            return LB_ERR;
+        std::string_view e = box->entry(index);
+        if (text)
+            text->assign(e.data(), e.size());
+        return static_cast<int>(e.size());
+    });
+}
+
+int listSetCurSel(Window list, int index) {
+    return onUi([&] {
+        ListBox* box = listBoxOf(list);
+        if (!box)
+            return LB_ERR;
+        if (index < 0 || index >= box->count()) {
+            box->select(-1);
+            return LB_ERR;
+        }
+        box->select(index);
+        return index;
+    });
+}
+
+int listCurSel(Window list) {
+    return onUi([&] {
+        ListBox* box = listBoxOf(list);
+        return box && box->current() >= 0 ? box->current() : LB_ERR;
+    });
+}
+
+int listFindString(Window list, int start, const char* text) {
+    return onUi([&] {
+        ListBox* box = listBoxOf(list);
+        return box ? find(box, start, text, false) : LB_ERR;
+    });
+}
+
+int listFindStringExact(Window list, int start, const char* text) {
+    return onUi([&] {
+        ListBox* box = listBoxOf(list);
+        return box ? find(box, start, text, true) : LB_ERR;
+    });
+}
+
+int listTopIndex(Window list) {
+    return onUi([&] {
+        ListBox* box = listBoxOf(list);
+        return box ? box->top() : LB_ERR;
+    });
+}
+
+} // namespace platform
