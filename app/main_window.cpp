@@ -166,9 +166,26 @@ void layoutMainWindow(Window window) {
     updateWindow(window);
 }
 
-void appendLog(Window list, const char* text) {
-    int index = listAddString(list, text);
+namespace {
+
+struct LogLine {
+    Window list;
+    const char* text;
+};
+
+// The three list operations of one line, on the UI thread as one step, so a
+// line costs one crossing and one paint.
+void addLogLine(void* arg) {
+    LogLine* line = static_cast<LogLine*>(arg);
+    int index = listAddString(line->list, line->text);
     if (index != LB_ERR && index != LB_ERRSPACE)
-        listSetCurSel(list, index);
-    updateWindow(list);
+        listSetCurSel(line->list, index);
+    updateWindow(line->list);
+}
+
+} // namespace
+
+void appendLog(Window list, const char* text) {
+    LogLine line{list, text};
+    callOnUiThread(addLogLine, &line);
 }

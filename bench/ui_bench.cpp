@@ -10,7 +10,6 @@
 #include "routetree/route_tree.h"
 #include "settings/settings_store.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -112,22 +111,22 @@ void benchRecordHop(Window window) {
 int main() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     test::startApplication();
-    test::whenIdle([] {
+    // The worker runs while the UI thread sits in the main window's own
+    // loop, as during a trace; it ends the window when it is done.
+    std::thread worker;
+    test::whenIdle([&] {
         Window window = test::findDialog(res::MainDialog);
         SettingsValues.MaxExpand = 32;
         SettingsValues.DoDNS = 0;
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
+        worker = std::thread([window] {
             socketsStart();
             benchAppendLog(window);
             benchRecordHop(window);
             socketsEnd();
-            done = true;
+            endDialog(window, 0);
         });
-        test::waitUntil([&] { return done.load(); }, 3600 * 1000);
-        worker.join();
-        endDialog(window, 0);
     });
     WinMain(moduleInstance());
+    worker.join();
     return 0;
 }

@@ -46,10 +46,21 @@ bool doDnsOn() {
     return SettingsValues.DoDNS.load() != 0;
 }
 
-// A node met again: select it within MaxExpand, then rewrite its image from
-// this reply, together with its lookup label if it has had no lookup yet.
-void revisitNode(RouteCursor* cursor, TreeItem found, std::uint32_t hopAddress, const char* hopText,
-                 std::uint32_t averageMs) {
+// One reply's tree work up to its lookup, run on the UI thread as one step,
+// and what the worker is to do after it.
+struct HopStep {
+    RouteCursor* cursor;
+    const char* hopText;
+    std::uint32_t averageMs;
+    TreeItem node;  // the reply's node, or nullptr when the view refused it
+    bool revisit;   // node was found, not inserted
+    bool needsName; // a reverse lookup is to label node
+};
+
+// A node met again: select it within MaxExpand, then see whether it is
+// still to be looked up. Its image is written with the lookup's result.
+void revisitNode(HopStep* step, TreeItem found) {
+    RouteCursor* cursor = step->cursor;
     cursor->currentNode = found;
     cursor->depth++;
     if (withinMaxExpand(cursor->depth)) {
@@ -59,23 +70,16 @@ void revisitNode(RouteCursor* cursor, TreeItem found, std::uint32_t hopAddress, 
     TreeItemFields dns;
     dns.mask = TVIF_PARAM;
     treeGetItem(cursor->view, found, &dns);
-
-    TreeItemFields write;
-    write.mask = kImages;
-    write.image = write.selectedImage = hopBandImage(averageMs);
-    if (doDnsOn() && dns.param == 0) {
-        write.mask |= TVIF_TEXT | TVIF_PARAM;
-        write.text = labelByReverseLookup(hopAddress, hopText);
-        write.param = 1;
-    }
-    treeSetItem(cursor->view, found, write);
+    step->node = found;
+    step->revisit = true;
+    step->needsName = doDnsOn() && dns.param == 0;
 }
 
-// A new node under the current one: it shows its address at once, and its
-// host name as soon as the lookup has answered. When the view refuses the
-// node the cursor stays where it is, so the trace goes on below a real node.
-void insertNode(RouteCursor* cursor, std::uint32_t hopAddress, const char* hopText,
-                std::uint32_t averageMs) {
+// A new node under the current one, showing its address at once. When the
+// view refuses the node the cursor stays where it is, so the trace goes on
+// below a real node.
+void insertNode(HopStep* step) {
+    RouteCursor* cursor = step->cursor;
     TreeItemFields flag;
     flag.mask = TVIF_CHILDREN;
     flag.children = 1;
@@ -83,9 +87,10 @@ void insertNode(RouteCursor* cursor, std::uint32_t hopAddress, const char* hopTe
 
     TreeItemFields node;
     node.mask = TVIF_TEXT | kImages | TVIF_CHILDREN | TVIF_PARAM;
-    node.text = plainHopLabel(hopText);
-    node.image = node.selectedImage = hopBandImage(averageMs);
+    node.text = plainHopLabel(step->hopText);
+    node.image = node.selectedImage = hopBandImage(step->averageMs);
     TreeItem added = treeInsertSorted(cursor->view, cursor->currentNode, node);
+    step->node = added;
     if (added == nullptr)
         return;
     cursor->parentNode = cursor->currentNode;
@@ -96,14 +101,34 @@ void insertNode(RouteCursor* cursor, std::uint32_t hopAddress, const char* hopTe
         treeSelect(cursor->view, added);
         repaintTree(cursor->view);
     }
-    if (!doDnsOn())
-        return;
-    TreeItemFields label;
-    label.mask = TVIF_TEXT | TVIF_PARAM;
-    label.text = labelByReverseLookup(hopAddress, hopText);
-    label.param = 1;
-    treeSetItem(cursor->view, added, label);
-    if (withinMaxExpand(cursor->depth))
+    step->needsName = doDnsOn();
+}
+
+// Finds or inserts the reply's node. On the UI thread, so the scan and the
+// changes cross threads once and no paint comes between them.
+void placeHop(void* arg) {
+    HopStep* step = static_cast<HopStep*>(arg);
+    TreeItem found =
+        findChildByAddress(step->cursor->view, step->cursor->currentNode, step->hopText);
+    if (found != nullptr)
+        revisitNode(step, found);
+    else
+        insertNode(step);
+}
+
+// The write after the lookup, with its label when there was one. A new
+// node's image stays; a revisited one takes this reply's image, and only a
+// new node is repainted, the view redrawing a revisited one on its own.
+struct NodeWrite {
+    HopStep* step;
+    TreeItemFields fields;
+};
+
+void writeNode(void* arg) {
+    NodeWrite* write = static_cast<NodeWrite*>(arg);
+    RouteCursor* cursor = write->step->cursor;
+    treeSetItem(cursor->view, write->step->node, write->fields);
+    if (!write->step->revisit && withinMaxExpand(cursor->depth))
         repaintTree(cursor->view);
 }
 
@@ -145,11 +170,21 @@ void startAtRoot(RouteCursor* cursor) {
 
 void recordHop(RouteCursor* cursor, std::uint32_t hopAddress, const char* hopText,
                std::uint32_t averageMs) {
-    TreeItem found = findChildByAddress(cursor->view, cursor->currentNode, hopText);
-    if (found != nullptr)
-        revisitNode(cursor, found, hopAddress, hopText, averageMs);
-    else
-        insertNode(cursor, hopAddress, hopText, averageMs);
+    HopStep step{cursor, hopText, averageMs, nullptr, false, false};
+    callOnUiThread(placeHop, &step);
+    if (step.node == nullptr || (!step.revisit && !step.needsName))
+        return;
+    NodeWrite write{&step, {}};
+    if (step.revisit) {
+        write.fields.mask = kImages;
+        write.fields.image = write.fields.selectedImage = hopBandImage(averageMs);
+    }
+    if (step.needsName) {
+        write.fields.mask |= TVIF_TEXT | TVIF_PARAM;
+        write.fields.text = labelByReverseLookup(hopAddress, hopText);
+        write.fields.param = 1;
+    }
+    callOnUiThread(writeNode, &write);
 }
 
 void markDestination(RouteCursor* cursor, std::uint32_t averageMs) {

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <thread>
 
@@ -30,15 +29,19 @@ void runMainWindow(const std::function<void(Window)>& script) {
 }
 
 void runWithWorker(const std::function<void(Window)>& body) {
-    runMainWindow([&](Window window) {
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
+    // The UI thread stays in the main window's own loop meanwhile, as it
+    // does during a trace; the worker ends the window when it is done.
+    std::thread worker;
+    test::whenIdle([&] {
+        Window window = test::findDialog(res::MainDialog);
+        ASSERT_NE(window, nullptr);
+        worker = std::thread([&body, window] {
             body(window);
-            done = true;
+            sendMessage(window, WM_COMMAND, makeWParam(IDCANCEL, 0), 0);
         });
-        EXPECT_TRUE(test::waitUntil([&] { return done.load(); }, 120000));
-        worker.join();
     });
+    EXPECT_EQ(WinMain(moduleInstance()), 0);
+    worker.join();
 }
 
 namespace {
