@@ -9,9 +9,10 @@
 // labels, fixed when inserted.
 //
 // Threads: initRouteTree and createBandImages run on the UI thread while the
-// main window initialises. The cursor runs on the worker of a trace; every
-// view operation it makes is carried out on the UI thread while it waits, in
-// the order given below, and only the reverse lookup runs on the worker.
+// main window initialises. The cursor runs on the worker of a trace: the
+// view work of a reply is carried out on the UI thread while the worker
+// waits, in two steps at most (before and after the reverse lookup), so
+// every change keeps its order and only the lookup runs on the worker.
 #pragma once
 
 #include "platform/ui/ui.h"
