@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "app/trace_run.h"
+#include "platform/ui/resource_types.h"
 #include "platform/ui/ui_test.h"
 #include "resources/resource.h"
 #include "routetree/route_tree.h"
@@ -328,4 +329,20 @@ TEST(MainWindow, FocusMessageFocusesTheAddressWithItsWholeTextSelected) {
         EXPECT_EQ(start, 0);
         EXPECT_EQ(end, 7);
     });
+}
+
+TEST(MainWindow, AWindowThatCannotBeMadeIsReportedAndTheEntryStillReturnsZero) {
+    static const ResourceModule noDialogs{nullptr, 0, nullptr, 0, nullptr, 0};
+    std::vector<test::MessageBoxInfo> boxes;
+    test::whenIdle([&] {
+        boxes = test::messageBoxes();
+        test::dismissMessageBox();
+    });
+    EXPECT_EQ(WinMain(&noDialogs), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error opening Window!!!");
+    EXPECT_EQ(boxes[0].caption, "Error");
+    EXPECT_FALSE(boxes[0].errorIcon);
+    EXPECT_FALSE(boxes[0].onTop);
+    EXPECT_EQ(BandImages, nullptr);
 }

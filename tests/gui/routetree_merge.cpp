@@ -59,6 +59,10 @@ TEST(RouteTree, FirstTraceOpensAndSelectsEachNewNodeAndMarksTheDestination) {
                                     "  (192.0.2.1) [0] + open\n"
                                     "    (192.0.2.2) [2] + open\n"
                                     "      (198.51.100.9) [9] sel\n");
+        // What a screen reader tells of the destination node's picture.
+        TreeItem last = treeSelection(viewOf(window));
+        EXPECT_EQ(treeItemDescription(viewOf(window), last),
+                  "800 - ???ms Response time from Destination");
     });
 }
 
