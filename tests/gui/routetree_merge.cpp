@@ -43,7 +43,7 @@ TEST(BandImages, HeldIndexesFollowTheBandOfBothKinds) {
 
 TEST(RouteTree, BeforeAnyTraceOnlyTheRootStandsWithoutExpandButton) {
     harness::runWithWorker([](Window window) {
-        EXPECT_EQ(dumpTree(window).substr(0, 16), "<LocalHost> [0]\n");
+        EXPECT_EQ(dumpTree(window), "<LocalHost> [0]\n");
         EXPECT_EQ(treeCount(viewOf(window)), 1);
         traceHops(window, {}, "192.0.2.9"); // a trace without replies changes nothing
         EXPECT_EQ(treeCount(viewOf(window)), 1);
@@ -158,13 +158,7 @@ TEST(RouteTree, MaxExpandLimitsOpeningAndSelectingToTheFirstLevels) {
             useSettings(c.maxExpand, 0);
             traceHops(window,
                       {{"192.0.2.1", 1}, {"192.0.2.2", 1}, {"192.0.2.3", 1}, {"192.0.2.4", 1}}, "");
-            // The root may hold the view's own initial selection; a trace
-            // selects nothing beyond the limit.
-            std::string tree = dumpTree(window);
-            const std::string rootSel = "<LocalHost> [0] + sel\n";
-            if (tree.compare(0, rootSel.size(), rootSel) == 0)
-                tree.replace(0, rootSel.size(), "<LocalHost> [0] +\n");
-            EXPECT_EQ(tree, c.tree) << "MaxExpand " << c.maxExpand;
+            EXPECT_EQ(dumpTree(window), c.tree) << "MaxExpand " << c.maxExpand;
         });
     }
 }
