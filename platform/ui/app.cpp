@@ -174,11 +174,13 @@ std::string fromQt(const QString& text) {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// An 8-point sans-serif face (at 96 dpi, 11 pixels) narrow enough that every
-// template text fits the rectangle its template gives it.
+// An 8-point sans-serif face at 96 dpi (11 pixels, to match the fixed dialog
+// units on any screen), narrow enough that every template text fits the
+// rectangle its template gives it: Liberation Sans (fonts-liberation2), else
+// the system's sans-serif face.
 const QFont& dialogFont() {
     static const QFont font = [] {
-        QFont f(QStringLiteral("DejaVu Sans"));
+        QFont f(QStringLiteral("Liberation Sans"));
         f.setStyleHint(QFont::SansSerif);
         f.setPixelSize(11);
         return f;

@@ -127,7 +127,9 @@ QWidget* makeControl(DialogObject* d, WindowObject* w, const ControlTemplate& c)
         auto* label = new QLabel(toQt(c.text), parent);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setWordWrap(true);
+        // Texts stand on one line; an overhang of a pixel's bearing is clipped
+        // rather than wrapped onto a line the control has no room for.
+        label->setWordWrap(false);
         return label;
     }
     case WindowKind::GroupBox: {
@@ -447,6 +449,9 @@ INT_PTR runDialog(Instance module, int templateId, DialogProc proc, LPARAM init)
         buildMenu(d, menu);
     sizeDialog(d, unitsToPixelsX(t->cx), unitsToPixelsY(t->cy));
     d->top->move(unitsToPixelsX(t->x), unitsToPixelsY(t->y));
+    // The platform window exists from now on, so the frame counts in the
+    // window rectangle already while the dialog is hidden.
+    (void)d->top->winId();
     d->running = true;
     runningStack().push_back(d);
     WindowObject* first = nullptr;

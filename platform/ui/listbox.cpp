@@ -5,6 +5,7 @@
 // Entries live in one arena of bytes with an offset table, so a long log
 // costs little more than its text; only the visible rows are ever drawn.
 #include "platform/ui/internal.h"
+#include "platform/ui/text_images.h"
 
 #include "platform/text.h"
 
@@ -60,6 +61,7 @@ public:
         offsets_.assign(1, 0);
         current_ = -1;
         top_ = 0;
+        pictures_.clear();
         refit();
         viewport()->update();
     }
@@ -113,25 +115,38 @@ protected:
     void paintEvent(QPaintEvent*) override {
         notePaint(this);
         QPainter p(viewport());
-        int h = rowHeight();
+        pictures_.begin();
+        int h = rowHeight(), w = viewport()->width();
         int last = std::min(count(), top_ + viewH() / h + 2);
         for (int i = top_; i < last; ++i) {
-            QRect r(0, (i - top_) * h, viewport()->width(), h);
             bool selected = i == current_;
-            if (selected)
-                p.fillRect(r, palette().brush(QPalette::Active, QPalette::Highlight));
-            p.setPen(palette().color(QPalette::Active,
-                                     selected ? QPalette::HighlightedText : QPalette::Text));
-            std::string_view e = entry(i);
-            p.drawText(r.adjusted(2, 0, -2, 0),
-                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size())));
+            bool focusMark = selected && hasFocus();
+            std::uint64_t look =
+                static_cast<std::uint64_t>(w) << 2 | (selected ? 1 : 0) | (focusMark ? 2 : 0);
+            const void* key = reinterpret_cast<const void*>(static_cast<std::intptr_t>(i + 1));
+            p.drawPixmap(0, (i - top_) * h, pictures_.get(key, look, [&] {
+                return rowPicture(i, w, h, selected, focusMark);
+            }));
         }
-        if (hasFocus() && current_ >= top_ && current_ < last) {
-            QRect r(0, (current_ - top_) * h, viewport()->width(), h);
+    }
+
+    // One entry drawn on its background, highlighted when selected.
+    QPixmap rowPicture(int i, int w, int h, bool selected, bool focusMark) const {
+        QPixmap picture(std::max(1, w), h);
+        picture.fill(
+            palette().color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base));
+        QPainter p(&picture);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::Active,
+                                 selected ? QPalette::HighlightedText : QPalette::Text));
+        std::string_view e = entry(i);
+        p.drawText(2, fontMetrics().ascent(),
+                   QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size())));
+        if (focusMark) {
             p.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
-            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.drawRect(0, 0, w - 1, h - 1);
         }
+        return picture;
     }
 
     void resizeEvent(QResizeEvent* e) override {
@@ -220,6 +235,7 @@ private:
     std::vector<std::uint32_t> offsets_;
     int current_ = -1;
     int top_ = 0;
+    TextImages pictures_;
 };
 
 ListBox* listBoxOf(Window list) {

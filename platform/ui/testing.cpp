@@ -15,7 +15,7 @@
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
-#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -57,27 +57,29 @@ Window findDialog(int templateId) {
 }
 
 void processEvents(int ms) {
-    QElapsedTimer t;
-    t.start();
-    do {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (ms > 0)
-            QThread::msleep(1);
-    } while (t.elapsed() < ms);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    if (ms > 0)
+        waitUntil([] { return false; }, ms);
 }
 
+// Runs a nested loop, which sleeps until an event comes (so calls from other
+// threads are served at once), and looks at done() every millisecond.
 bool waitUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() >= ms)
-            return done();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
+    if (done())
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() >= ms)
+            loop.exit(0);
+    });
+    poll.start();
+    loop.exec();
+    return done();
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // rebuilt when the shape changes, so inserting among a thousand siblings or
 // into a tree of ten thousand nodes stays cheap.
 #include "platform/ui/internal.h"
+#include "platform/ui/text_images.h"
 
 #include "platform/text.h"
 
@@ -34,7 +35,8 @@ struct TreeItemObject {
     int childrenFlag = 0;
     std::intptr_t param = 0;
     bool expanded = false;
-    int textWidth = -1; // in pixels, measured when first needed
+    int textWidth = -1;               // in pixels, measured when first needed
+    std::uint32_t textGeneration = 0; // counts label writes, for kept pictures
 };
 
 namespace {
@@ -71,6 +73,7 @@ public:
     void clear() {
         root_.children.clear();
         items_.clear();
+        pictures_.clear();
         selected_ = nullptr;
         top_ = 0;
         changed();
@@ -102,6 +105,7 @@ public:
         if (f.mask & TVIF_TEXT) {
             item->text = cutText(f.text);
             item->textWidth = -1;
+            ++item->textGeneration;
             widthDirty_ = true;
         }
         if (f.mask & TVIF_IMAGE)
@@ -308,6 +312,7 @@ private:
     }
 
     void paintRow(QPainter& p, TreeItemObject* n, int y);
+    QPixmap labelPicture(TreeItemObject* n, bool selected, bool focused);
     void moveSelection(TreeItemObject* n) {
         if (n)
             select(n);
@@ -324,12 +329,14 @@ private:
     int contentWidth_ = 0;
     int top_ = 0;
     int left_ = 0;
+    TextImages pictures_;
 };
 
 void TreeView::paintEvent(QPaintEvent*) {
     notePaint(this);
     layoutRows();
     QPainter p(viewport());
+    pictures_.begin();
     int h = rowHeight();
     int last = std::min(static_cast<int>(rows_.size()), top_ + viewH() / h + 2);
     for (int r = top_; r < last; ++r)
@@ -370,18 +377,28 @@ void TreeView::paintRow(QPainter& p, TreeItemObject* n, int y) {
             p.drawPixmap(x, y + (h - 16) / 2, *pm);
         x += 16 + kImageGap;
     }
-    QRect text(x, y + 1, widthOf(n), h - 2);
-    QColor ink = palette().color(QPalette::Text);
-    if (selected) {
-        bool focused = hasFocus();
-        p.fillRect(text, focused ? palette().color(QPalette::Active, QPalette::Highlight)
-                                 : palette().color(QPalette::Button));
-        if (focused)
-            ink = palette().color(QPalette::Active, QPalette::HighlightedText);
-    }
-    p.setPen(ink);
-    p.drawText(text.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               toQt(n->text));
+    bool focused = selected && hasFocus();
+    std::uint64_t look =
+        static_cast<std::uint64_t>(n->textGeneration) << 2 | (selected ? 1 : 0) | (focused ? 2 : 0);
+    p.drawPixmap(x, y + 1,
+                 pictures_.get(n, look, [&] { return labelPicture(n, selected, focused); }));
+}
+
+// A node's label on its background: highlighted when selected with the
+// focus, shaded when selected without it.
+QPixmap TreeView::labelPicture(TreeItemObject* n, bool selected, bool focused) {
+    int h = rowHeight() - 2;
+    QPixmap picture(std::max(1, widthOf(n)), h);
+    QPalette::ColorRole back = !selected ? QPalette::Base
+                               : focused ? QPalette::Highlight
+                                         : QPalette::Button;
+    picture.fill(palette().color(QPalette::Active, back));
+    QPainter p(&picture);
+    p.setFont(font());
+    p.setPen(
+        palette().color(QPalette::Active, focused ? QPalette::HighlightedText : QPalette::Text));
+    p.drawText(2, (h - fontMetrics().height()) / 2 + fontMetrics().ascent(), toQt(n->text));
+    return picture;
 }
 
 void TreeView::mousePressEvent(QMouseEvent* e) {
