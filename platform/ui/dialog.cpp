@@ -286,7 +286,7 @@ WindowObject* controlById(DialogObject* d, int id) {
 // IDOK. A disabled default button takes no command.
 void pressEnter(DialogObject* d) {
     WindowObject* target = nullptr;
-    for (QWidget* f = QApplication::focusWidget(); f && f != d->top; f = f->parentWidget()) {
+    for (QWidget* f = d->top->focusWidget(); f && f != d->top; f = f->parentWidget()) {
         WindowObject* w = windowOf(f);
         if (w && w->kind == WindowKind::Button)
             target = w;

@@ -91,8 +91,8 @@ QWidget* keyTarget(Window window) {
         return nullptr;
     QWidget* top = w->widget->window();
     if (w->kind == WindowKind::Dialog) {
-        QWidget* f = QApplication::focusWidget();
-        return f && f->window() == top ? f : top;
+        QWidget* f = top->focusWidget();
+        return f ? f : top;
     }
     return w->widget;
 }

@@ -263,7 +263,14 @@ Window setFocus(Window window) {
 
 Window focusWindow() {
     return onUi([]() -> Window {
-        for (QWidget* f = QApplication::focusWidget(); f; f = f->parentWidget())
+        // The application's focus; while no window of ours is active (as
+        // offscreen), the focus inside the innermost running dialog.
+        QWidget* focus = QApplication::focusWidget();
+        auto& stack = runningStack();
+        for (auto it = stack.rbegin(); !focus && it != stack.rend(); ++it)
+            if (!(*it)->ended)
+                focus = (*it)->top->focusWidget();
+        for (QWidget* f = focus; f; f = f->parentWidget())
             if (WindowObject* w = windowOf(f))
                 return w;
         return nullptr;
