@@ -4,6 +4,7 @@
 //
 // Entries live in one arena of bytes with an offset table, so a long log
 // costs little more than its text; only the visible rows are ever drawn.
+#include "platform/ui/accessible_rows.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/text_images.h"
 
@@ -23,7 +24,10 @@ namespace platform {
 
 namespace {
 
-class ListBox : public QAbstractScrollArea {
+// Its own class name, so that its accessible interface is the one below.
+class ListBox : public QAbstractScrollArea, public AccessibleRows {
+    Q_OBJECT
+
 public:
     ListBox(QWidget* parent, WindowObject* w) : QAbstractScrollArea(parent), w_(w) {
         setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -62,6 +66,7 @@ public:
         current_ = -1;
         top_ = 0;
         pictures_.clear();
+        dropAccessibleRows();
         refit();
         viewport()->update();
     }
@@ -110,6 +115,22 @@ public:
         top_ = std::clamp(top_, 0, maxTop());
         bar->setValue(top_);
     }
+
+    // What a screen reader reads: the entries as the list's items.
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    QAccessible::Role accessibleRowRole() const override { return QAccessible::ListItem; }
+    int accessibleRowCount() const override { return count(); }
+    QString accessibleRowText(int row, QAccessible::Text kind) const override {
+        if (kind != QAccessible::Name)
+            return QString();
+        std::string_view e = entry(row);
+        return QString::fromUtf8(e.data(), static_cast<qsizetype>(e.size()));
+    }
+    QRect accessibleRowRect(int row) const override {
+        int f = frameWidth();
+        return QRect(f, f + (row - top_) * rowHeight(), viewport()->width(), rowHeight());
+    }
+    bool accessibleRowSelected(int row) const override { return row == current_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -273,7 +294,10 @@ int find(ListBox* box, int start, const char* text, bool exact) {
 } // namespace
 
 QWidget* makeListBox(QWidget* parent, WindowObject* w) {
-    return new ListBox(parent, w);
+    installAccessibleRows();
+    auto* control = new ListBox(parent, w);
+    claimAccessible(control);
+    return control;
 }
 
 int listBoxEntryVisible(WindowObject* w, int index) {
@@ -364,3 +388,5 @@ int listTopIndex(Window list) {
 }
 
 } // namespace platform
+
+#include "listbox.moc"

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -271,6 +272,23 @@ int paintCount(Window window) {
 std::string accessibleDescription(Window window) {
     WindowObject* w = live(window);
     return w && w->widget ? fromQt(w->widget->accessibleDescription()) : std::string();
+}
+
+std::vector<AccessibleRow> accessibleRows(Window window) {
+    std::vector<AccessibleRow> out;
+    WindowObject* w = live(window);
+    QAccessibleInterface* control =
+        w && w->widget ? QAccessible::queryAccessibleInterface(w->widget.data()) : nullptr;
+    if (!control)
+        return out;
+    for (int i = 0; i < control->childCount(); ++i) {
+        QAccessibleInterface* row = control->child(i);
+        if (!row)
+            continue;
+        out.push_back({fromQt(row->text(QAccessible::Name)),
+                       fromQt(row->text(QAccessible::Description)), row->state().selected != 0});
+    }
+    return out;
 }
 
 std::uint32_t windowStyle(Window window) {

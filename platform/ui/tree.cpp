@@ -6,6 +6,7 @@
 // The view draws only the rows in sight from a flat list of the open rows,
 // rebuilt when the shape changes, so inserting among a thousand siblings or
 // into a tree of ten thousand nodes stays cheap.
+#include "platform/ui/accessible_rows.h"
 #include "platform/ui/internal.h"
 #include "platform/ui/text_images.h"
 
@@ -44,7 +45,10 @@ namespace {
 constexpr int kIndent = 19;
 constexpr int kImageGap = 3;
 
-class TreeView : public QAbstractScrollArea {
+// Its own class name, so that its accessible interface is the one below.
+class TreeView : public QAbstractScrollArea, public AccessibleRows {
+    Q_OBJECT
+
 public:
     TreeView(QWidget* parent, WindowObject* w) : QAbstractScrollArea(parent), w_(w) {
         if (w->exStyle & WS_EX_CLIENTEDGE)
@@ -74,6 +78,7 @@ public:
         root_.children.clear();
         items_.clear();
         pictures_.clear();
+        dropAccessibleRows();
         selected_ = nullptr;
         top_ = 0;
         changed();
@@ -179,6 +184,30 @@ public:
             contentWidth_ = std::max(contentWidth_, textX(n) + widthOf(n) + 4);
         dirty_ = widthDirty_ = false;
         refit();
+    }
+
+    // What a screen reader reads: every open node as a row, named by its
+    // label and described by the legend of its image.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Tree; }
+    QAccessible::Role accessibleRowRole() const override { return QAccessible::TreeItem; }
+    int accessibleRowCount() const override {
+        const_cast<TreeView*>(this)->layoutRows();
+        return static_cast<int>(rows_.size());
+    }
+    QString accessibleRowText(int row, QAccessible::Text kind) const override {
+        TreeItemObject* n = rows_[static_cast<std::size_t>(row)];
+        if (kind == QAccessible::Name)
+            return toQt(n->text);
+        if (kind == QAccessible::Description && images_)
+            return toQt(imageListDescription(images_, n->image));
+        return QString();
+    }
+    QRect accessibleRowRect(int row) const override {
+        int f = frameWidth();
+        return QRect(f, f + (row - top_) * rowHeight(), viewW(), rowHeight());
+    }
+    bool accessibleRowSelected(int row) const override {
+        return rows_[static_cast<std::size_t>(row)] == selected_;
     }
 
 protected:
@@ -482,7 +511,10 @@ TreeView* treeOf(Window view) {
 } // namespace
 
 QWidget* makeTreeView(QWidget* parent, WindowObject* w) {
-    return new TreeView(parent, w);
+    installAccessibleRows();
+    auto* control = new TreeView(parent, w);
+    claimAccessible(control);
+    return control;
 }
 
 void treeLostImages(WindowObject* view) {
@@ -643,3 +675,5 @@ int treeCount(Window view) {
 }
 
 } // namespace platform
+
+#include "tree.moc"

@@ -75,6 +75,15 @@ int treeItemVisible(Window view, TreeItem item);
 int paintCount(Window window);
 // The accessible description of a window.
 std::string accessibleDescription(Window window);
+// What a screen reader reads of a list box's entries or a tree's open
+// nodes, row by row: name and description.
+struct AccessibleRow {
+    std::string name;
+    std::string description;
+    bool selected = false;
+};
+std::vector<AccessibleRow> accessibleRows(Window window);
+
 // The template style bits (WS_*, control style) a window was made with.
 std::uint32_t windowStyle(Window window);
 

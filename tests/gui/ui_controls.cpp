@@ -128,6 +128,12 @@ TEST_F(Controls, ListBoxAddsAtTheEndAndSearchesIgnoringLetterCase) {
                 << k.text << " from " << k.start;
         EXPECT_EQ(listCurSel(list), LB_ERR);
         EXPECT_EQ(listSetCurSel(list, 7), LB_ERR);
+        listSetCurSel(list, 2);
+        auto rows = test::accessibleRows(list);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[2].name, "host");
+        EXPECT_TRUE(rows[2].selected);
+        EXPECT_FALSE(rows[0].selected);
         listResetContent(list);
         EXPECT_EQ(listCount(list), 0);
     });

@@ -160,6 +160,12 @@ TEST_F(Tree, NodesAreDescribedByTheirImagesLegend) {
         f.image = f.selectedImage = 6;
         TreeItem item = treeInsertSorted(view, nullptr, f);
         EXPECT_EQ(treeItemDescription(view, item), "200 - 399ms Response time from Destination");
+        treeSelect(view, item);
+        auto rows = test::accessibleRows(view);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].name, "(203.0.113.7)");
+        EXPECT_EQ(rows[0].description, "200 - 399ms Response time from Destination");
+        EXPECT_TRUE(rows[0].selected);
         EXPECT_EQ(imageListDestroy(images), 1);
         EXPECT_EQ(treeItemDescription(view, item), "");
         updateWindow(view);
