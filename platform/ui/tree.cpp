@@ -284,7 +284,16 @@ private:
     }
     int fullRows() const { return std::max(1, viewH() / rowHeight()); }
     int imageWidth() const { return images_ ? 16 + kImageGap : 0; }
-    int textX(const TreeItemObject* n) const { return (n->depth + 1) * kIndent + imageWidth() + 1; }
+    int textX(const TreeItemObject* n) const { return column(n->depth + 1) + imageWidth() + 1; }
+    // The left edge of a level's column; without lines at the root the top
+    // level has no column of its own for lines and buttons.
+    int column(int level) const {
+        return (level - ((w_->style & TVS_LINESATROOT) ? 0 : 1)) * kIndent;
+    }
+    // Whether a node shows lines and a button in its own column.
+    bool decorated(const TreeItemObject* n) const {
+        return n->depth > 0 || (w_->style & TVS_LINESATROOT);
+    }
     int widthOf(TreeItemObject* n) const {
         if (n->textWidth < 0)
             n->textWidth = fontMetrics().horizontalAdvance(toQt(n->text)) + 4;
@@ -336,8 +345,9 @@ private:
     }
 
     bool onButton(TreeItemObject* n, int x) const {
-        int cx = n->depth * kIndent + kIndent / 2 - left_;
-        return n->childrenFlag && x >= cx - 6 && x <= cx + 6;
+        int cx = column(n->depth) + kIndent / 2 - left_;
+        return n->childrenFlag && decorated(n) && (w_->style & TVS_HASBUTTONS) && x >= cx - 6 &&
+               x <= cx + 6;
     }
 
     void paintRow(QPainter& p, TreeItemObject* n, int y);
@@ -376,20 +386,23 @@ void TreeView::paintRow(QPainter& p, TreeItemObject* n, int y) {
     int h = rowHeight(), cy = y + h / 2;
     QPen dots(QColor(128, 128, 128), 1, Qt::DotLine);
     p.setPen(dots);
+    bool lines = w_->style & TVS_HASLINES;
     // The lines of the levels above: a line goes on past a node's row
     // wherever the node at that level has a later sibling.
-    for (TreeItemObject* a = n->parent; a && a != &root_; a = a->parent) {
-        if (a->index + 1 < static_cast<int>(a->parent->children.size())) {
-            int x = a->depth * kIndent + kIndent / 2 - left_;
+    for (TreeItemObject* a = n->parent; lines && a && a != &root_; a = a->parent) {
+        if (decorated(a) && a->index + 1 < static_cast<int>(a->parent->children.size())) {
+            int x = column(a->depth) + kIndent / 2 - left_;
             p.drawLine(x, y, x, y + h - 1);
         }
     }
-    int cx = n->depth * kIndent + kIndent / 2 - left_;
-    bool first = n->index == 0 && n->parent == &root_;
-    bool more = n->index + 1 < static_cast<int>(n->parent->children.size());
-    p.drawLine(cx, first ? cy : y, cx, more ? y + h - 1 : cy);
-    p.drawLine(cx, cy, cx + kIndent / 2 + 1, cy);
-    if (n->childrenFlag) {
+    int cx = column(n->depth) + kIndent / 2 - left_;
+    if (lines && decorated(n)) {
+        bool first = n->index == 0 && n->parent == &root_;
+        bool more = n->index + 1 < static_cast<int>(n->parent->children.size());
+        p.drawLine(cx, first ? cy : y, cx, more ? y + h - 1 : cy);
+        p.drawLine(cx, cy, cx + kIndent / 2 + 1, cy);
+    }
+    if (n->childrenFlag && decorated(n) && (w_->style & TVS_HASBUTTONS)) {
         QRect box(cx - 4, cy - 4, 8, 8);
         p.fillRect(box, palette().color(QPalette::Base));
         p.setPen(QColor(128, 128, 128));
@@ -399,7 +412,7 @@ void TreeView::paintRow(QPainter& p, TreeItemObject* n, int y) {
         if (!n->expanded)
             p.drawLine(cx, cy - 2, cx, cy + 2);
     }
-    int x = (n->depth + 1) * kIndent - left_;
+    int x = column(n->depth + 1) - left_;
     bool selected = n == selected_;
     if (images_) {
         if (const QPixmap* pm = imageListPixmap(images_, selected ? n->selectedImage : n->image))

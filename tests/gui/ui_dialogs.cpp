@@ -140,6 +140,20 @@ TEST_F(Dialogs, EnterEscapeAndCloseBoxFollowTheDialogManagersRules) {
     }
 }
 
+TEST_F(Dialogs, TabMovesThroughTheTabStopsInTemplateOrder) {
+    recorder::run(res::MainDialog, [](Window d) {
+        setFocus(dialogItem(d, res::AddressEdit));
+        std::vector<int> order;
+        for (int i = 0; i < 7; ++i) {
+            test::pressKey(d, test::VK_TAB);
+            order.push_back(dialogItemId(focusWindow()));
+        }
+        EXPECT_EQ(order, (std::vector<int>{res::TraceThisButton, res::CloseButton,
+                                           res::RouteTreeView, res::LogPane, res::AddressHistory,
+                                           res::TraceListButton, res::AddressEdit}));
+    });
+}
+
 TEST_F(Dialogs, AServedCloseMessageSendsNoCommand) {
     recorder::closeAnswer = TRUE;
     recorder::run(res::MainDialog, [](Window d) {
