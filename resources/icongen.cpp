@@ -108,9 +108,9 @@ bool inside(const std::array<double, 8>& q, double x, double y) {
 // An upright box seen from above right: a lit top, a front face shaded top
 // to bottom and a darker side face, with dark edges.
 Picture box(Rgb base) {
-    const std::array<double, 8> front = {2, 5.5, 10.5, 5.5, 10.5, 15.5, 2, 15.5};
-    const std::array<double, 8> top = {2, 5.5, 5.5, 1.5, 14, 1.5, 10.5, 5.5};
-    const std::array<double, 8> side = {10.5, 5.5, 14, 1.5, 14, 11.5, 10.5, 15.5};
+    const std::array<double, 8> front = {3, 5.5, 9.5, 5.5, 9.5, 15.5, 3, 15.5};
+    const std::array<double, 8> top = {3, 5.5, 6.5, 2, 13, 2, 9.5, 5.5};
+    const std::array<double, 8> side = {9.5, 5.5, 13, 2, 13, 12, 9.5, 15.5};
     return render(16, [=](double x, double y, Rgb* out) {
         if (inside(top, x, y))
             *out = mix(base, Rgb{1, 1, 1}, 0.45);
