@@ -6,6 +6,11 @@
 
 #include <cstdlib>
 
+// Under the leak checker: fontconfig, below Qt, keeps caches it never frees.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
