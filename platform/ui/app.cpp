@@ -149,6 +149,11 @@ bool isLive(Window w) {
     return registry.count(w) != 0;
 }
 
+bool isLiveDialog(Window w) {
+    std::lock_guard<std::mutex> hold(registryLock);
+    return registry.count(w) != 0 && w->kind == WindowKind::Dialog;
+}
+
 WindowObject* live(Window w) {
     return w && isLive(w) ? w : nullptr;
 }

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -321,6 +322,9 @@ public:
         int k = key->key();
         if (k != Qt::Key_Return && k != Qt::Key_Enter && k != Qt::Key_Escape)
             return false;
+        // A menu in keyboard mode takes its own Enter and Escape.
+        if (qobject_cast<QMenuBar*>(o) || qobject_cast<QMenu*>(o))
+            return false;
         auto* top = qobject_cast<DialogWidget*>(static_cast<QWidget*>(o)->window());
         if (!top)
             return false;
@@ -517,7 +521,7 @@ void deliverPosted(void* p) {
 } // namespace
 
 int postMessage(Window dialog, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
-    if (!isLive(dialog) || dialog->kind != WindowKind::Dialog)
+    if (!isLiveDialog(dialog))
         return 0;
     postToUi(deliverPosted, new Posted{dialog, message, wParam, lParam});
     return 1;

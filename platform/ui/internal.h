@@ -105,7 +105,8 @@ void registerWindow(WindowObject* w);
 void unregisterWindow(WindowObject* w);
 // w when it is a live window, else nullptr. UI thread.
 WindowObject* live(Window w);
-bool isLive(Window w); // any thread
+bool isLive(Window w);       // any thread
+bool isLiveDialog(Window w); // any thread
 // The window object of a widget of ours, or nullptr.
 WindowObject* windowOf(const QObject* widget);
 
