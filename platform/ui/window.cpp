@@ -370,7 +370,7 @@ int placeWindow(WindowObject* w, int x, int y, int cx, int cy, std::uint32_t fla
     cx = std::max(0, cx);
     cy = std::max(0, cy);
     if (w->kind == WindowKind::Dialog) {
-        auto* d = static_cast<DialogObject*>(w);
+        // Positions and sizes are the outer ones, frame included.
         if (!(flags & SWP_NOMOVE))
             q->move(x, y);
         if (!(flags & SWP_NOSIZE)) {
@@ -386,7 +386,6 @@ int placeWindow(WindowObject* w, int x, int y, int cx, int cy, std::uint32_t fla
         }
         if (flags & SWP_HIDEWINDOW)
             q->hide();
-        (void)d;
         return 1;
     }
     if (w->kind == WindowKind::Desktop)
