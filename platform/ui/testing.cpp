@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QStyle>
@@ -287,6 +288,69 @@ std::vector<AccessibleRow> accessibleRows(Window window) {
             continue;
         out.push_back({fromQt(row->text(QAccessible::Name)),
                        fromQt(row->text(QAccessible::Description)), row->state().selected != 0});
+    }
+    return out;
+}
+
+namespace {
+
+// The room a control leaves its text: all of a label, a button less its
+// frame and margins, a check box less its indicator, a group box less the
+// gaps either side of its title.
+int textRoom(WindowObject* w) {
+    QWidget* q = w->widget;
+    QStyle* style = q->style();
+    switch (w->kind) {
+    case WindowKind::Static:
+        return q->width();
+    case WindowKind::Button:
+        return q->width() - 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, q) / 2 +
+                                 style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, q));
+    case WindowKind::CheckBox:
+        return q->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, q) -
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, q);
+    case WindowKind::GroupBox:
+        return q->width() - 16;
+    default:
+        return -1;
+    }
+}
+
+// The width of the ink of text as drawn in font: up to its last column that
+// holds a pixel of more than faint coverage.
+int inkWidth(const QString& text, const QFont& font) {
+    QFontMetrics metrics(font);
+    QImage picture(metrics.horizontalAdvance(text) + 8, metrics.height(),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(0, metrics.ascent(), text);
+    p.end();
+    for (int x = picture.width() - 1; x >= 0; --x)
+        for (int y = 0; y < picture.height(); ++y)
+            if (qAlpha(picture.pixel(x, y)) > 96)
+                return x + 1;
+    return 0;
+}
+
+} // namespace
+
+std::vector<std::string> clippedTexts(Window dialog) {
+    std::vector<std::string> out;
+    DialogObject* d = liveDialog(dialog);
+    if (!d)
+        return out;
+    for (WindowObject* w : d->controls) {
+        int room = textRoom(w);
+        if (room < 0)
+            continue;
+        std::string text = windowText(w);
+        QString shown = toQt(text);
+        shown.remove(QLatin1Char('&'));
+        if (inkWidth(shown, w->widget->font()) > room)
+            out.push_back(std::to_string(w->id) + ": " + text);
     }
     return out;
 }

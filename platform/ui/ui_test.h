@@ -84,6 +84,10 @@ struct AccessibleRow {
 };
 std::vector<AccessibleRow> accessibleRows(Window window);
 
+// The texts of a dialog's labels, buttons, check boxes and group boxes whose
+// drawn ink is wider than the room their control gives it, as "id: text".
+std::vector<std::string> clippedTexts(Window dialog);
+
 // The template style bits (WS_*, control style) a window was made with.
 std::uint32_t windowStyle(Window window);
 

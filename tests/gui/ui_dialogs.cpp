@@ -41,6 +41,14 @@ TEST_F(Dialogs, TemplatesArePlacedInPixelsOfTheFixedBaseUnits) {
     });
 }
 
+// The dialog face is narrow enough for every text of every template.
+TEST_F(Dialogs, EveryTemplateTextFitsItsControl) {
+    for (int id : {res::MainDialog, res::SettingsDialog, res::AboutDialog})
+        recorder::run(id, [id](Window d) {
+            EXPECT_EQ(test::clippedTexts(d), std::vector<std::string>{}) << "template " << id;
+        });
+}
+
 TEST_F(Dialogs, ClientSizesLeaveOutBorderEdgesAndScrollBars) {
     recorder::run(res::MainDialog, [](Window d) {
         struct Case {
