@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cctype>
@@ -38,6 +39,9 @@ public:
         viewport()->setBackgroundRole(QPalette::Base);
         viewport()->setAutoFillBackground(true);
         offsets_.push_back(0);
+        later_.setSingleShot(true);
+        later_.setInterval(1);
+        connect(&later_, &QTimer::timeout, this, [this] { catchUp(); });
     }
 
     int count() const { return static_cast<int>(offsets_.size()) - 1; }
@@ -55,7 +59,7 @@ public:
             return LB_ERRSPACE;
         }
         refit();
-        viewport()->update();
+        markLater();
         return count() - 1;
     }
 
@@ -68,7 +72,7 @@ public:
         pictures_.clear();
         dropAccessibleRows();
         refit();
-        viewport()->update();
+        markLater();
     }
 
     int current() const { return current_; }
@@ -83,10 +87,8 @@ public:
             else if (i >= top_ + rows)
                 top_ = i - rows + 1;
             top_ = std::clamp(top_, 0, maxTop());
-            const QSignalBlocker quiet(verticalScrollBar());
-            verticalScrollBar()->setValue(top_);
         }
-        viewport()->update();
+        markLater();
     }
 
     int top() const { return top_; }
@@ -97,23 +99,45 @@ public:
 
     bool visible(int i) const { return i >= top_ && i < top_ + fullRows(); }
 
-    // Fits the scroll bar to the entries: its range in whole entries, and
-    // whether it shows (or, when it always shows, whether it is enabled).
+    // Fits the scroll bar to the entries: whether it shows (or, when it
+    // always shows, whether it is enabled) at once, since client sizes depend
+    // on it; its range and position a moment later with the paint.
     void refit() {
         bool needed = count() > viewH() / rowHeight();
-        QScrollBar* bar = verticalScrollBar();
         if (!alwaysBar_ && (w_->style & WS_VSCROLL)) {
             Qt::ScrollBarPolicy p = needed ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
             if (verticalScrollBarPolicy() != p)
                 setVerticalScrollBarPolicy(p);
         }
+        verticalScrollBar()->setEnabled(needed);
+        top_ = std::clamp(top_, 0, maxTop());
+    }
+
+    // The scroll bar's range in whole entries and its position.
+    void syncBar() {
+        QScrollBar* bar = verticalScrollBar();
         const QSignalBlocker quiet(bar);
         bar->setRange(0, maxTop());
         bar->setPageStep(fullRows());
         bar->setSingleStep(1);
-        bar->setEnabled(needed);
-        top_ = std::clamp(top_, 0, maxTop());
         bar->setValue(top_);
+    }
+
+    // Paints and moves the scroll bar a millisecond later: a worker's burst
+    // of calls (add, select, then its own repaint) costs one paint, not one
+    // per call, while nothing the user sees is late by more than that.
+    void markLater() {
+        stale_ = true;
+        if (!later_.isActive())
+            later_.start();
+    }
+
+    void catchUp() {
+        if (!stale_)
+            return;
+        stale_ = false;
+        syncBar();
+        viewport()->update();
     }
 
     // What a screen reader reads: the entries as the list's items.
@@ -173,6 +197,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override {
         QAbstractScrollArea::resizeEvent(e);
         refit();
+        syncBar();
     }
 
     void scrollContentsBy(int, int) override {
@@ -257,6 +282,8 @@ private:
     int current_ = -1;
     int top_ = 0;
     TextImages pictures_;
+    QTimer later_;
+    bool stale_ = false;
 };
 
 ListBox* listBoxOf(Window list) {
