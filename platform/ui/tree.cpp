@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -63,6 +64,9 @@ public:
         viewport()->setAutoFillBackground(true);
         root_.depth = -1;
         root_.expanded = true;
+        later_.setSingleShot(true);
+        later_.setInterval(1);
+        connect(&later_, &QTimer::timeout, this, [this] { catchUp(); });
     }
 
     ~TreeView() override {
@@ -102,7 +106,7 @@ public:
         if (shown(parent) && parent->expanded)
             changed();
         else
-            viewport()->update();
+            markLater();
         return raw;
     }
 
@@ -121,7 +125,7 @@ public:
             item->childrenFlag = f.children ? 1 : 0;
         if (f.mask & TVIF_PARAM)
             item->param = f.param;
-        viewport()->update();
+        markLater();
     }
 
     void expand(TreeItemObject* item, bool open) {
@@ -139,7 +143,7 @@ public:
             expand(a, true);
         selected_ = item;
         scrollTo(item);
-        viewport()->update();
+        markLater();
     }
 
     TreeItemObject* selected() const { return selected_; }
@@ -154,13 +158,13 @@ public:
         if (list)
             imageListAttach(list, w_);
         widthDirty_ = true;
-        viewport()->update();
+        markLater();
         return old;
     }
     ImageListObject* images() const { return images_; }
     void imagesGone() {
         images_ = nullptr;
-        viewport()->update();
+        markLater();
     }
 
     // Whether item's row lies inside the visible rows.
@@ -216,6 +220,7 @@ protected:
         QAbstractScrollArea::resizeEvent(e);
         layoutRows();
         refit();
+        syncBars();
     }
     void scrollContentsBy(int, int) override {
         top_ = verticalScrollBar()->value();
@@ -237,7 +242,7 @@ protected:
 private:
     void changed() {
         dirty_ = true;
-        viewport()->update();
+        markLater();
     }
 
     // True when every node above item is open, so item has a row.
@@ -310,20 +315,46 @@ private:
         bool needH = contentWidth_ > fullW - (needV ? barExtent() : 0);
         if (needH && !needV)
             needV = rows * h > fullH - barExtent();
-        setVerticalScrollBarPolicy(needV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(needH ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        Qt::ScrollBarPolicy v = needV ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        Qt::ScrollBarPolicy hp = needH ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        if (verticalScrollBarPolicy() != v)
+            setVerticalScrollBarPolicy(v);
+        if (horizontalScrollBarPolicy() != hp)
+            setHorizontalScrollBarPolicy(hp);
+        top_ = std::clamp(top_, 0, std::max(0, rows - fullRows()));
+        left_ = std::clamp(left_, 0, std::max(0, contentWidth_ - viewW()));
+        markLater();
+    }
+
+    // The scroll bars' ranges and positions, in rows down and pixels across.
+    void syncBars() {
         QScrollBar* v = verticalScrollBar();
         QScrollBar* hb = horizontalScrollBar();
         const QSignalBlocker quietV(v), quietH(hb);
-        v->setRange(0, std::max(0, rows - fullRows()));
+        v->setRange(0, std::max(0, static_cast<int>(rows_.size()) - fullRows()));
         v->setPageStep(fullRows());
-        top_ = std::clamp(top_, 0, v->maximum());
         v->setValue(top_);
         hb->setRange(0, std::max(0, contentWidth_ - viewW()));
         hb->setPageStep(std::max(1, viewW()));
         hb->setSingleStep(kIndent);
-        left_ = std::clamp(left_, 0, hb->maximum());
         hb->setValue(left_);
+    }
+
+    // Paints and moves the scroll bars a millisecond after a change, so that
+    // the several changes of one hop, then its own repaint, paint once.
+    void markLater() {
+        stale_ = true;
+        if (!later_.isActive())
+            later_.start();
+    }
+
+    void catchUp() {
+        if (!stale_)
+            return;
+        stale_ = false;
+        layoutRows();
+        syncBars();
+        viewport()->update();
     }
 
     void scrollTo(TreeItemObject* item) {
@@ -369,6 +400,8 @@ private:
     int top_ = 0;
     int left_ = 0;
     TextImages pictures_;
+    QTimer later_;
+    bool stale_ = false;
 };
 
 void TreeView::paintEvent(QPaintEvent*) {
