@@ -382,6 +382,7 @@ int grabWindow(Window window, const char* path) {
     WindowObject* w = live(window);
     if (!w || !w->widget)
         return 0;
+    processEvents(5); // scroll bars follow their lists a moment after a change
     QPixmap picture = w->widget->grab();
     return picture.save(toQt(path), "PNG") ? 1 : 0;
 }
