@@ -287,7 +287,9 @@ int checkDialogButton(Window dialog, int id, int state);
 int isDialogButtonChecked(Window dialog, int id);
 
 // ---- List box --------------------------------------------------------------
-// Entries are texts of at most 255 bytes. Indexes start at 0.
+// Entries are texts of at most 255 bytes. Indexes start at 0. A change is
+// drawn by the list on its own about a millisecond later (so a burst of
+// calls draws once); updateWindow draws it before returning.
 
 // LB_ADDSTRING: the new entry's index (at the end: the lists are not
 // sorted), or LB_ERR / LB_ERRSPACE.
@@ -312,6 +314,8 @@ int listFindStringExact(Window list, int start, const char* text);
 int listTopIndex(Window list);
 
 // ---- Tree view -------------------------------------------------------------
+// As the list box, the view draws a change on its own about a millisecond
+// later; invalidateRect with updateWindow draws it before returning.
 
 // TVITEM: mask names the fields that count.
 struct TreeItemFields {
