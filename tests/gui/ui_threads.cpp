@@ -104,6 +104,27 @@ TEST_F(Threads, CallsAreServedWhileTheUiThreadShowsAMessageBox) {
     });
 }
 
+// An inner dialog's loop serves a worker's calls to the outer dialog.
+TEST_F(Threads, CallsAreServedWhileAnInnerDialogRuns) {
+    recorder::run(res::MainDialog, [](Window d) {
+        std::atomic<bool> done{false};
+        std::thread worker;
+        test::whenIdle([&] {
+            worker = std::thread([&] {
+                listAddString(dialogItem(d, res::LogPane), "from the worker");
+                done = true;
+            });
+            EXPECT_TRUE(test::waitUntil([&] { return done.load(); }));
+            endDialog(test::findDialog(res::AboutDialog), 0);
+        });
+        dialogBoxParam(moduleInstance(), res::AboutDialog, nullptr, recorder::proc, 0);
+        worker.join();
+        std::string line;
+        EXPECT_EQ(listText(dialogItem(d, res::LogPane), 0, &line), 15);
+        EXPECT_EQ(line, "from the worker");
+    });
+}
+
 // A box asked for by a worker holds up only the worker.
 TEST_F(Threads, AMessageBoxFromAWorkerBlocksOnlyTheWorker) {
     recorder::run(res::MainDialog, [](Window) {
