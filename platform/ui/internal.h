@@ -1,0 +1,168 @@
+// Inside the dialog manager: the window objects behind the handles, the UI
+// thread's dispatcher and the helpers every part of platform/ui shares.
+#pragma once
+
+#include "platform/ui/resource_types.h"
+#include "platform/ui/ui.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+class QEventLoop;
+class QMenuBar;
+
+namespace platform {
+
+class DialogWidget;
+
+enum class WindowKind {
+    Desktop,
+    Dialog,
+    Static,
+    GroupBox,
+    Edit,
+    Button,
+    CheckBox,
+    ListBox,
+    TreeView,
+    ListView
+};
+
+// What a Window handle points at. Lives on the UI thread; a dialog owns its
+// controls and deletes them with itself.
+struct WindowObject {
+    WindowKind kind = WindowKind::Static;
+    int id = 0;
+    std::uint32_t style = 0;
+    std::uint32_t exStyle = 0;
+    QPointer<QWidget> widget;              // the control, or the dialog's top-level widget
+    struct DialogObject* dialog = nullptr; // the dialog it belongs to (itself for a dialog)
+    int paints = 0;
+    std::string text; // the window text of a list, tree or list view
+    virtual ~WindowObject() = default;
+};
+
+struct DialogObject : WindowObject {
+    const DialogTemplate* tmpl = nullptr;
+    DialogProc proc = nullptr;
+    DialogWidget* top = nullptr;
+    QWidget* client = nullptr;
+    QMenuBar* menuBar = nullptr;
+    std::vector<WindowObject*> controls;
+    QEventLoop* loop = nullptr;
+    bool running = false;
+    bool ended = false;
+    INT_PTR result = 0;
+    bool shownOnce = false;
+    bool minimized = false;
+    int lastW = -1, lastH = -1;
+    ~DialogObject() override;
+};
+
+// ---- Threads -----------------------------------------------------------
+
+// 1 on the thread that made the application object.
+bool onUiThread();
+
+// Runs call(context) on the UI thread and waits for it.
+void runOnUi(void (*call)(void*), void* context);
+
+// f() on the UI thread, its result handed back to the caller's thread.
+template <class F> auto onUi(F&& f) -> decltype(f()) {
+    using R = decltype(f());
+    if (onUiThread())
+        return f();
+    if constexpr (std::is_void_v<R>) {
+        runOnUi([](void* p) { (*static_cast<std::remove_reference_t<F>*>(p))(); }, &f);
+    } else {
+        struct Box {
+            std::remove_reference_t<F>* f;
+            R r;
+        } box{&f, R{}};
+        runOnUi(
+            [](void* p) {
+                auto* b = static_cast<Box*>(p);
+                b->r = (*b->f)();
+            },
+            &box);
+        return box.r;
+    }
+}
+
+// Queues call(context) for the UI thread's loop and returns at once.
+void postToUi(void (*call)(void*), void* context);
+
+// ---- Handles -----------------------------------------------------------
+
+// Registers a window as live (any thread may then post to it).
+void registerWindow(WindowObject* w);
+void unregisterWindow(WindowObject* w);
+// w when it is a live window, else nullptr. UI thread.
+WindowObject* live(Window w);
+bool isLive(Window w);       // any thread
+bool isLiveDialog(Window w); // any thread
+// The window object of a widget of ours, or nullptr.
+WindowObject* windowOf(const QObject* widget);
+
+DialogObject* liveDialog(Window w);
+
+// All dialogs whose runs have not returned, outermost first.
+std::vector<DialogObject*>& runningStack();
+
+// ---- Messages ------------------------------------------------------------
+
+INT_PTR sendToProc(DialogObject* d, std::uint32_t message, WPARAM wParam, LPARAM lParam);
+// WM_COMMAND from control (or a menu, when control is nullptr).
+void sendCommand(DialogObject* d, int id, int code, WindowObject* control);
+
+// ---- Controls --------------------------------------------------------------
+
+// Dialog units to pixels: MulDiv(v, 6, 4) across, MulDiv(v, 13, 8) down.
+int unitsToPixelsX(int v);
+int unitsToPixelsY(int v);
+
+// The control widgets, made from one template entry under parent.
+QWidget* makeListBox(QWidget* parent, WindowObject* w);
+QWidget* makeTreeView(QWidget* parent, WindowObject* w);
+QWidget* makeListView(QWidget* parent, WindowObject* w);
+
+// The frame a control draws (border, static edge, client edge), in pixels.
+int frameWidth(const WindowObject* w);
+// A control's client size the platform way.
+QSize clientSizeOf(WindowObject* w);
+
+// Texts between UTF-8 and Qt.
+QString toQt(const char* text);
+QString toQt(const std::string& text);
+std::string fromQt(const QString& text);
+
+// The face of every dialog.
+const QFont& dialogFont();
+
+// Counts a paint of the window behind widget.
+void notePaint(QWidget* widget);
+
+// Image lists as the views see them.
+struct ImageListObject;
+const QPixmap* imageListPixmap(ImageListObject* list, int index);
+void imageListAttach(ImageListObject* list, WindowObject* view);
+void imageListDetach(ImageListObject* list, WindowObject* view);
+
+// Views that show an image list hear of its end.
+void treeLostImages(WindowObject* view);
+void listViewLostImages(WindowObject* view);
+// Brings a tree's rows and scroll bars up to date.
+void treeLayout(WindowObject* view);
+
+// List box and tree internals the test helpers read.
+int listBoxEntryVisible(WindowObject* w, int index);
+int treeItemShown(WindowObject* w, TreeItem item);
+void listBoxDoubleClick(WindowObject* w, int index);
+
+} // namespace platform
