@@ -40,6 +40,11 @@ void traceHops(platform::Window window, const std::vector<Hop>& hops, const char
 // "s=N" follows the image when the selected image differs.
 std::string dumpTree(platform::Window window);
 
+// 1 when the test program runs in a network namespace of its own (see
+// app_gui_main.cpp), so that reverse lookups of test addresses fail at once
+// and send nothing beyond this machine.
+extern int networkIsolated;
+
 // The outer rectangle of control id in the main window's client coordinates.
 platform::Rect controlRect(platform::Window window, int id);
 

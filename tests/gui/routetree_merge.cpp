@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 using namespace platform;
@@ -164,6 +165,11 @@ TEST(RouteTree, MaxExpandLimitsOpeningAndSelectingToTheFirstLevels) {
 }
 
 TEST(RouteTree, LookupsLabelEachNodeOnceFromWhenDoDnsIsOn) {
+    if (!harness::networkIsolated) {
+        if (std::getenv("CI"))
+            FAIL() << "CI runs as root and must isolate the reverse lookups";
+        GTEST_SKIP() << "needs root: the failed lookups must not reach the system's resolver";
+    }
     harness::runWithWorker([](Window window) {
         // Off: plain labels. Switched on mid-trace: only later replies are
         // looked up. 127.0.0.1 is named by the hosts file; the documentation
