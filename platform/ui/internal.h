@@ -112,6 +112,13 @@ WindowObject* windowOf(const QObject* widget);
 
 DialogObject* liveDialog(Window w);
 
+// The widget of control w as its class T when w is a live control of that
+// kind, else nullptr. UI thread.
+template <typename T> T* controlWidget(Window w, WindowKind kind) {
+    WindowObject* o = live(w);
+    return o && o->kind == kind ? static_cast<T*>(o->widget.data()) : nullptr;
+}
+
 // All dialogs whose runs have not returned, outermost first.
 std::vector<DialogObject*>& runningStack();
 

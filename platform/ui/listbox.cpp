@@ -127,15 +127,11 @@ public:
     // of calls (add, select, then its own repaint) costs one paint, not one
     // per call, while nothing the user sees is late by more than that.
     void markLater() {
-        stale_ = true;
         if (!later_.isActive())
             later_.start();
     }
 
     void catchUp() {
-        if (!stale_)
-            return;
-        stale_ = false;
         syncBar();
         viewport()->update();
     }
@@ -283,12 +279,10 @@ private:
     int top_ = 0;
     TextImages pictures_;
     QTimer later_;
-    bool stale_ = false;
 };
 
 ListBox* listBoxOf(Window list) {
-    WindowObject* w = live(list);
-    return w && w->kind == WindowKind::ListBox ? static_cast<ListBox*>(w->widget.data()) : nullptr;
+    return controlWidget<ListBox>(list, WindowKind::ListBox);
 }
 
 // Letter case ignored the way the list compares: ASCII letters fold.

@@ -88,9 +88,7 @@ private:
 };
 
 ListView* listViewOf(Window view) {
-    WindowObject* w = live(view);
-    return w && w->kind == WindowKind::ListView ? static_cast<ListView*>(w->widget.data())
-                                                : nullptr;
+    return controlWidget<ListView>(view, WindowKind::ListView);
 }
 
 } // namespace

@@ -343,15 +343,11 @@ private:
     // Paints and moves the scroll bars a millisecond after a change, so that
     // the several changes of one hop, then its own repaint, paint once.
     void markLater() {
-        stale_ = true;
         if (!later_.isActive())
             later_.start();
     }
 
     void catchUp() {
-        if (!stale_)
-            return;
-        stale_ = false;
         layoutRows();
         syncBars();
         viewport()->update();
@@ -401,7 +397,6 @@ private:
     int left_ = 0;
     TextImages pictures_;
     QTimer later_;
-    bool stale_ = false;
 };
 
 void TreeView::paintEvent(QPaintEvent*) {
@@ -549,9 +544,7 @@ void TreeView::keyPressEvent(QKeyEvent* e) {
 }
 
 TreeView* treeOf(Window view) {
-    WindowObject* w = live(view);
-    return w && w->kind == WindowKind::TreeView ? static_cast<TreeView*>(w->widget.data())
-                                                : nullptr;
+    return controlWidget<TreeView>(view, WindowKind::TreeView);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "resources/resource.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 using namespace platform;
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     test::startApplication();
     int ok = 1;
     for (int id : {res::MainDialog, res::SettingsDialog, res::AboutDialog})
