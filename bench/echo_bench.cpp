@@ -27,15 +27,6 @@ namespace {
 constexpr int kWarmUp = 200;
 constexpr int kBlock = 100;
 
-std::uint16_t checksum(const std::uint8_t* p, std::size_t n) {
-    std::uint32_t sum = 0;
-    for (; n > 1; p += 2, n -= 2)
-        sum += static_cast<std::uint32_t>(p[0] << 8 | p[1]);
-    while (sum >> 16)
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<std::uint16_t>(~sum);
-}
-
 std::int64_t nowNs() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);

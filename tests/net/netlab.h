@@ -120,6 +120,9 @@ struct ProbeResult {
 // The payload byte i of a probe: 0x20 + i, restarting before 0x7E.
 std::uint8_t payloadByte(std::size_t i);
 
+// The Internet checksum of n bytes, for packets the tests build themselves.
+std::uint16_t checksum(const std::uint8_t* p, std::size_t n);
+
 // Sends one request with the payload above and records what came back.
 ProbeResult probe(const EchoApi& api, IcmpHandle handle, const char* destination, std::uint8_t ttl,
                   std::uint32_t timeoutMs, std::uint16_t size = 32, std::uint8_t flags = 0,

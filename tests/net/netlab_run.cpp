@@ -28,17 +28,6 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr unsigned kChildLimitSeconds = 240;
 
-std::uint16_t checksum(const std::uint8_t* p, std::size_t n) {
-    std::uint32_t sum = 0;
-    for (; n > 1; p += 2, n -= 2)
-        sum += static_cast<std::uint32_t>(p[0] << 8 | p[1]);
-    if (n)
-        sum += static_cast<std::uint32_t>(p[0] << 8);
-    while (sum >> 16)
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<std::uint16_t>(~sum);
-}
-
 void put16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v >> 8);
     p[1] = static_cast<std::uint8_t>(v);
@@ -383,6 +372,17 @@ ProbeResult probe(const EchoApi& api, IcmpHandle handle, const char* destination
     r.dataEchoed = reply->DataSize == size &&
                    (size == 0 || std::memcmp(reply->Data, payload.data(), size) == 0);
     return r;
+}
+
+std::uint16_t checksum(const std::uint8_t* p, std::size_t n) {
+    std::uint32_t sum = 0;
+    for (; n > 1; p += 2, n -= 2)
+        sum += static_cast<std::uint32_t>(p[0] << 8 | p[1]);
+    if (n)
+        sum += static_cast<std::uint32_t>(p[0] << 8);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<std::uint16_t>(~sum);
 }
 
 } // namespace netlab

@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include "config_folder.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -15,30 +17,11 @@ using namespace platform;
 
 namespace {
 
-// A fresh $XDG_CONFIG_HOME for each test, so bare names land in a folder of its own.
-class Profile : public ::testing::Test {
+class Profile : public ConfigFolder {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/hopskein-profile-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        root = dir;
-        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-        folder = root + "/hopskein";
-        path = folder + "/test.ini";
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + root + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-    void put(const std::string& content) {
-        mkdir(folder.c_str(), 0700);
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    std::string get() const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        ConfigFolder::SetUp();
+        useFile("test.ini");
     }
     int entriesInFolder() const {
         DIR* d = opendir(folder.c_str());
@@ -48,7 +31,6 @@ protected:
         closedir(d);
         return n;
     }
-    std::string root, folder, path;
 };
 
 } // namespace

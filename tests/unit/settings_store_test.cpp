@@ -2,6 +2,8 @@
 
 #include "platform/profile.h"
 
+#include "config_folder.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -16,30 +18,13 @@ constexpr Field kFields[] = {&SettingsWords::MaxExpand, &SettingsWords::DoDNS,
                              &SettingsWords::AutoDelay, &SettingsWords::Timeout,
                              &SettingsWords::MaxTimeout};
 
-class Settings : public ::testing::Test {
+class Settings : public ConfigFolder {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/hopskein-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        root = dir;
-        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-        path = platform::profilePath(kSettingsFile);
+        ConfigFolder::SetUp();
+        useFile(kSettingsFile);
         for (Field f : kFields)
             (SettingsValues.*f).store(0);
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + root + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-    void put(const std::string& content) {
-        mkdir((root + "/hopskein").c_str(), 0700);
-        std::ofstream(path, std::ios::binary) << content;
-    }
-    std::string get() const {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
     static std::vector<std::uint32_t> values() {
         std::vector<std::uint32_t> v;
@@ -47,7 +32,6 @@ protected:
             v.push_back((SettingsValues.*f).load());
         return v;
     }
-    std::string root, path;
 };
 
 using Values = std::vector<std::uint32_t>;
