@@ -54,14 +54,17 @@ std::uint16_t nextIdentifier() {
 }
 
 // The helper lives beside this library, in the build tree as when installed.
+// Empty when this library's own path is unknown: a bare name would be looked
+// for in the working folder, which is no place to run a program from.
 std::string helperPath() {
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&IcmpCreateFile), &info) || !info.dli_fname)
-        return "hopskein-echo";
+        return {};
     std::string path = info.dli_fname;
     std::size_t slash = path.rfind('/');
-    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-           "hopskein-echo";
+    if (slash == std::string::npos)
+        return {};
+    return path.substr(0, slash + 1) + "hopskein-echo";
 }
 
 void stopHelper(EchoHandle* h) {
@@ -78,13 +81,13 @@ void stopHelper(EchoHandle* h) {
 // its raw socket; else 0, *err the errno it reported (unchanged when it could
 // not be started at all).
 int startHelper(EchoHandle* h, int* err) {
+    std::string path = helperPath();
     int pair[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+    if (path.empty() || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pair[1], kHelperFd);
-    std::string path = helperPath();
     char name[] = "hopskein-echo";
     char* argv[] = {name, nullptr};
     int spawned = posix_spawn(&h->helperPid, path.c_str(), &actions, nullptr, argv, environ);
