@@ -394,7 +394,10 @@ void DialogWidget::showEvent(QShowEvent*) {
         return;
     d_->shownOnce = true;
     placeParts();
-    reportSize(true);
+    // Shown by its own initialisation: the size follows once that is done,
+    // so no message comes between the procedure's initialisation steps.
+    if (!d_->initialising)
+        reportSize(true);
 }
 
 void DialogWidget::changeEvent(QEvent* e) {
@@ -462,8 +465,13 @@ INT_PTR runDialog(Instance module, int templateId, DialogProc proc, LPARAM init)
     for (WindowObject* w : d->controls)
         if (!first && (w->widget->focusPolicy() & Qt::TabFocus))
             first = w;
-    if (sendToProc(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), init) && first)
+    d->initialising = true;
+    INT_PTR focusFirst = sendToProc(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), init);
+    d->initialising = false;
+    if (focusFirst && first)
         setFocus(first);
+    if (d->shownOnce && !d->ended)
+        d->top->reportSize(d->lastW < 0);
     if (!d->ended) {
         // The modal run shows the dialog, whether its template is visible or not.
         if (!d->top->isVisible())

@@ -60,6 +60,7 @@ struct DialogObject : WindowObject {
     bool ended = false;
     INT_PTR result = 0;
     bool shownOnce = false;
+    bool initialising = false; // inside WM_INITDIALOG
     bool minimized = false;
     int lastW = -1, lastH = -1;
     ~DialogObject() override;

@@ -55,8 +55,9 @@ inline constexpr INT_PTR FALSE = 0;
 //    The dialog is hidden unless its template is visible or the procedure
 //    shows it (setWindowPos with SWP_SHOWWINDOW).
 //  WM_SIZE: wParam the size type, lParam makeLParam(client width, height).
-//    Sent when the dialog is first shown and whenever its client size
-//    changes; minimising sends SIZE_MINIMIZED with sizes 0.
+//    Sent when the dialog is first shown (when WM_INITDIALOG shows it, right
+//    after WM_INITDIALOG has returned) and whenever its client size changes;
+//    minimising sends SIZE_MINIMIZED with sizes 0.
 //  WM_COMMAND: wParam makeWParam(id, notification code), lParam the control
 //    (a Window cast to LPARAM), 0 for a menu entry.
 //  WM_PAINT: wParam and lParam 0; answer with beginPaint/endPaint.

@@ -209,17 +209,35 @@ TEST_F(Dialogs, InitialisationGetsTheCreationValueAndFocusesTheFirstTabStop) {
         77);
 }
 
+std::vector<std::string> sizeMessages() {
+    std::vector<std::string> out;
+    for (const auto& m : recorder::messages)
+        if (m.message == WM_SIZE)
+            out.push_back(std::to_string(m.wParam) + ":" +
+                          std::to_string(loWord(static_cast<WPARAM>(m.lParam))) + "x" +
+                          std::to_string(hiWord(static_cast<WPARAM>(m.lParam))));
+    return out;
+}
+
+// A dialog that shows itself in its initialisation (as the main window does)
+// gets its first size only after the initialisation has returned.
+TEST_F(Dialogs, ShowingInTheInitialisationSizesAfterIt) {
+    std::vector<std::string> duringInit;
+    recorder::onMessage = [&](Window d, const recorder::Message& m) {
+        if (m.message != WM_INITDIALOG)
+            return;
+        setWindowPos(d, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+        EXPECT_EQ(isWindowVisible(d), 1);
+        duringInit = sizeMessages();
+    };
+    recorder::run(res::MainDialog,
+                  [](Window) { EXPECT_EQ(sizeMessages(), std::vector<std::string>{"0:498x380"}); });
+    EXPECT_EQ(duringInit, std::vector<std::string>{});
+}
+
 TEST_F(Dialogs, SizeMessagesComeAtFirstShowOnResizeAndAsMinimisedWithoutSizes) {
     recorder::run(res::MainDialog, [](Window d) {
-        auto sizes = [] {
-            std::vector<std::string> out;
-            for (const auto& m : recorder::messages)
-                if (m.message == WM_SIZE)
-                    out.push_back(std::to_string(m.wParam) + ":" +
-                                  std::to_string(loWord(static_cast<WPARAM>(m.lParam))) + "x" +
-                                  std::to_string(hiWord(static_cast<WPARAM>(m.lParam))));
-            return out;
-        };
+        auto sizes = sizeMessages;
         EXPECT_EQ(sizes(), std::vector<std::string>{"0:498x380"});
         recorder::messages.clear();
         test::resizeClient(d, 600, 400);
