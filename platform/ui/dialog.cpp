@@ -299,7 +299,7 @@ void pressEnter(DialogObject* d) {
             if (w->kind == WindowKind::Button && (w->style & 0xF) == BS_DEFPUSHBUTTON)
                 target = w;
     if (!target) {
-        sendCommand(d, IDOK, BN_CLICKED, nullptr);
+        sendCommand(d, IDOK, BN_CLICKED, controlById(d, IDOK));
         return;
     }
     if (target->widget->isEnabled())

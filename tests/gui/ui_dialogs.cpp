@@ -136,6 +136,13 @@ TEST_F(Dialogs, EnterEscapeAndCloseBoxFollowTheDialogManagersRules) {
                 test::pressKey(d, k.key);
             else
                 test::clickCloseBox(d);
+            // A key's command names the button of its id, as a click would.
+            for (const recorder::Message& m : recorder::messages) {
+                if (m.message == WM_COMMAND) {
+                    EXPECT_EQ(reinterpret_cast<Window>(m.lParam), dialogItem(d, loWord(m.wParam)))
+                        << k.what;
+                }
+            }
             // Nothing of Qt's own accept or reject acts: the dialog runs on.
             stillRunning = test::findDialog(k.templateId) == d;
         });
