@@ -244,3 +244,21 @@ TEST(RouteTree, EachSelectedNodeIsScrolledIntoView) {
         harness::onUi([&] { EXPECT_EQ(test::treeItemVisible(viewOf(window), last), 1); });
     });
 }
+
+// A revisit without lookup and the destination mark write the images alone:
+// a label, children flag and item value set beforehand all stay.
+TEST(RouteTree, RevisitAndDestinationWriteOnlyTheImages) {
+    harness::runWithWorker([](Window window) {
+        useSettings(32, 0);
+        traceHops(window, {{"192.0.2.1", 1}}, "");
+        TreeItem node = treeChild(viewOf(window), rootNode);
+        TreeItemFields set;
+        set.mask = TVIF_TEXT | TVIF_CHILDREN;
+        set.text = "(192.0.2.1) kept";
+        set.children = 1;
+        treeSetItem(viewOf(window), node, set);
+        traceHops(window, {{"192.0.2.1", 450}}, "192.0.2.1");
+        EXPECT_EQ(dumpTree(window), "<LocalHost> [0] + open\n"
+                                    "  (192.0.2.1) kept [7] + sel\n");
+    });
+}
