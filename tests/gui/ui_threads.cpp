@@ -146,19 +146,36 @@ TEST_F(Threads, AMessageBoxFromAWorkerBlocksOnlyTheWorker) {
     });
 }
 
-// A worker's modal run happens on the UI thread, nested in the loop there.
+// A worker's modal run happens on the UI thread, nested in the loop there;
+// that inner loop serves another worker's calls, which end it.
 TEST_F(Threads, AWorkerRunsADialogOnTheUiThread) {
-    recorder::run(res::MainDialog, [](Window) {
+    recorder::run(res::MainDialog, [](Window d) {
         INT_PTR result = 0;
-        recorder::onMessage = [](Window dialog, const recorder::Message& m) {
-            if (m.message == WM_INITDIALOG) {
-                EXPECT_EQ(isUiThread(), 1);
-                endDialog(dialog, 3);
-            }
+        std::atomic<bool> initOnUi{false};
+        recorder::onMessage = [&](Window, const recorder::Message& m) {
+            if (m.message == WM_INITDIALOG)
+                initOnUi = isUiThread() == 1;
         };
+        std::thread other([d] {
+            struct Find {
+                Window about = nullptr;
+            } find;
+            while (!find.about) {
+                callOnUiThread(
+                    [](void* p) {
+                        static_cast<Find*>(p)->about = test::findDialog(res::AboutDialog);
+                    },
+                    &find);
+                std::this_thread::yield();
+            }
+            EXPECT_EQ(listAddString(dialogItem(d, res::LogPane), "served"), 0);
+            EXPECT_EQ(endDialog(find.about, 3), 1);
+        });
         onWorker([&] {
             result = dialogBoxParam(moduleInstance(), res::AboutDialog, nullptr, recorder::proc, 0);
         });
+        other.join();
+        EXPECT_TRUE(initOnUi.load());
         EXPECT_EQ(result, 3);
     });
 }
