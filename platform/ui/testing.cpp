@@ -266,8 +266,10 @@ int treeItemVisible(Window view, TreeItem item) {
 }
 
 int paintCount(Window window) {
-    WindowObject* w = live(window);
-    return w ? w->paints : 0;
+    return onUi([&] {
+        WindowObject* w = live(window);
+        return w ? w->paints : 0;
+    });
 }
 
 std::string accessibleDescription(Window window) {

@@ -71,7 +71,7 @@ ScrollBarState verticalScrollBar(Window window);
 int listEntryVisible(Window list, int index);
 // 1 when tree node item lies inside the visible area.
 int treeItemVisible(Window view, TreeItem item);
-// The number of times window has been painted so far.
+// The number of times window has been painted so far (from any thread).
 int paintCount(Window window);
 // The accessible description of a window.
 std::string accessibleDescription(Window window);
