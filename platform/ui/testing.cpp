@@ -256,13 +256,17 @@ ScrollBarState verticalScrollBar(Window window) {
 }
 
 int listEntryVisible(Window list, int index) {
-    WindowObject* w = live(list);
-    return w && w->kind == WindowKind::ListBox ? listBoxEntryVisible(w, index) : 0;
+    return onUi([&] {
+        WindowObject* w = live(list);
+        return w && w->kind == WindowKind::ListBox ? listBoxEntryVisible(w, index) : 0;
+    });
 }
 
 int treeItemVisible(Window view, TreeItem item) {
-    WindowObject* w = live(view);
-    return w && w->kind == WindowKind::TreeView ? treeItemShown(w, item) : 0;
+    return onUi([&] {
+        WindowObject* w = live(view);
+        return w && w->kind == WindowKind::TreeView ? treeItemShown(w, item) : 0;
+    });
 }
 
 int paintCount(Window window) {

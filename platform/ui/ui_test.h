@@ -67,9 +67,10 @@ struct ScrollBarState {
     int width = 0;
 };
 ScrollBarState verticalScrollBar(Window window);
-// 1 when list entry index lies wholly inside the visible area.
+// 1 when list entry index lies wholly inside the visible area (from any
+// thread).
 int listEntryVisible(Window list, int index);
-// 1 when tree node item lies inside the visible area.
+// 1 when tree node item lies inside the visible area (from any thread).
 int treeItemVisible(Window view, TreeItem item);
 // The number of times window has been painted so far (from any thread).
 int paintCount(Window window);
