@@ -223,7 +223,8 @@ int setDialogItemInt(Window dialog, int id, std::uint32_t value);
 // else 0 and the result 0.
 std::uint32_t dialogItemInt(Window dialog, int id, int* translated);
 
-// EnableWindow: 1 on success. IsWindowEnabled.
+// EnableWindow: 1 on success. A window that is disabled while it has the
+// focus loses it: no window has the focus then. IsWindowEnabled.
 int enableWindow(Window window, int enable);
 int isWindowEnabled(Window window);
 // SetFocus: the keyboard focus to window; the window that had it, or nullptr.

@@ -233,6 +233,12 @@ int enableWindow(Window window, int enable) {
         WindowObject* w = live(window);
         if (!w || !w->widget)
             return 0;
+        // A disabled window loses the focus, and no other control takes it
+        // (Qt would move it on to the next one, where Enter would press the
+        // next push button).
+        QWidget* focus = w->widget->window()->focusWidget();
+        if (!enable && focus && (focus == w->widget || w->widget->isAncestorOf(focus)))
+            focus->clearFocus();
         w->widget->setEnabled(enable != 0);
         return 1;
     });

@@ -155,6 +155,20 @@ TEST_F(Dialogs, EnterEscapeAndCloseBoxFollowTheDialogManagersRules) {
     }
 }
 
+// Disabling the focused field (as a trace run does) leaves no focus, so
+// Enter sends IDOK rather than pressing whichever button comes next.
+TEST_F(Dialogs, DisablingTheFocusedControlLeavesNoFocus) {
+    recorder::run(res::MainDialog, [](Window d) {
+        setFocus(dialogItem(d, res::AddressEdit));
+        enableWindow(dialogItem(d, res::AddressEdit), 0);
+        enableWindow(dialogItem(d, res::TraceThisButton), 0);
+        EXPECT_EQ(focusWindow(), nullptr);
+        recorder::messages.clear();
+        test::pressKey(d, test::VK_RETURN);
+        EXPECT_EQ(recorder::commands(), std::vector<std::string>{"1/0"});
+    });
+}
+
 TEST_F(Dialogs, TabMovesThroughTheTabStopsInTemplateOrder) {
     recorder::run(res::MainDialog, [](Window d) {
         setFocus(dialogItem(d, res::AddressEdit));
