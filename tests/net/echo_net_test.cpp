@@ -141,6 +141,28 @@ TEST_P(EchoNet, LargePayloadsAreFragmentedUnlessDontFragmentIsSet) {
     EXPECT_TRUE(answers(results[2], {kDestA, 64, kDestA, 0, 61}, 1200));
 }
 
+// A request given up at once leaves its error report in flight; landing
+// just before the next send, it leaves a pending socket error that the send
+// would report as its own failure (host unreachable for a healthy host). The
+// pause between the two sweeps that moment across the send.
+TEST_P(EchoNet, ErrorOfAnAbandonedRequestNeverFailsTheNextSend) {
+    constexpr int kRounds = 3000;
+    auto results = recorded(runWithHandle([&](const EchoApi& api, IcmpHandle h, std::string* out) {
+        for (int i = 0; i < kRounds; i++) {
+            probe(api, h, kRefusedLate, 64, 0);
+            std::int64_t until = monotonicUs() + i % 200;
+            while (monotonicUs() < until) {
+            }
+            record(out, probe(api, h, kDestA, 64, kQuick));
+        }
+    }));
+    ASSERT_EQ(results.size(), std::size_t{kRounds});
+    int failed = 0;
+    for (const ProbeResult& r : results)
+        failed += !answers(r, {kDestA, 64, kDestA, 0, 61});
+    EXPECT_EQ(failed, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, EchoNet, ::testing::Values(Way::Ping, Way::Raw, Way::Helper),
                          wayParamName);
 
