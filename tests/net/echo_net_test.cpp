@@ -2,10 +2,15 @@
 // way to a socket.
 #include "tests/net/echo_fixture.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace netlab;
@@ -161,6 +166,65 @@ TEST_P(EchoNet, ErrorOfAnAbandonedRequestNeverFailsTheNextSend) {
     for (const ProbeResult& r : results)
         failed += !answers(r, {kDestA, 64, kDestA, 0, 61});
     EXPECT_EQ(failed, 0);
+}
+
+// A thread that interrupts the test's thread with a signal every 100 us, its
+// handler installed without SA_RESTART, so that every wait is cut short.
+struct SignalStorm {
+    static void ignore(int) {}
+    explicit SignalStorm() {
+        struct sigaction action {};
+        action.sa_handler = ignore;
+        sigaction(SIGUSR1, &action, &previous);
+        pthread_t target = pthread_self();
+        thread = std::thread([this, target] {
+            while (!stop) {
+                pthread_kill(target, SIGUSR1);
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+    }
+    ~SignalStorm() {
+        stop = true;
+        thread.join();
+        sigaction(SIGUSR1, &previous, nullptr);
+    }
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    struct sigaction previous {};
+};
+
+TEST_P(EchoNet, SignalsChangeNoResultAndNoTimeout) {
+    std::string results, error;
+    int ok = runInClient(
+        net, GetParam(), staged[GetParam()],
+        [](const EchoApi& api, std::string* out) {
+            SignalStorm storm;
+            for (int round = 0; round < 5; round++) {
+                IcmpHandle h = api.create();
+                if (h == ICMP_INVALID_HANDLE) {
+                    *out = "IcmpCreateFile failed, last error " + std::to_string(api.lastError());
+                    return 0;
+                }
+                record(out, probe(api, h, kDestA, 2, kQuick));
+                record(out, probe(api, h, kDestA, 64, kQuick));
+                record(out, probe(api, h, kDestB, 3, 100));
+                if (!api.close(h))
+                    return 0;
+            }
+            return 1;
+        },
+        &results, &error);
+    ASSERT_TRUE(ok) << error;
+    auto probes = recorded(results);
+    ASSERT_EQ(probes.size(), 15u);
+    for (std::size_t i = 0; i < probes.size(); i += 3) {
+        EXPECT_TRUE(answers(probes[i], {kDestA, 2, kRouter2, 11013, 63})) << probes[i].error;
+        EXPECT_TRUE(answers(probes[i + 1], {kDestA, 64, kDestA, 0, 61})) << probes[i + 1].error;
+        EXPECT_EQ(probes[i + 2].error, 11010u);
+        EXPECT_GE(probes[i + 2].elapsedUs, 100000);
+        EXPECT_LE(probes[i + 2].elapsedUs, 130000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EchoNet, ::testing::Values(Way::Ping, Way::Raw, Way::Helper),
