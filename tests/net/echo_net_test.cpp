@@ -7,9 +7,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <pthread.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 
@@ -225,6 +229,44 @@ TEST_P(EchoNet, SignalsChangeNoResultAndNoTimeout) {
         EXPECT_GE(probes[i + 2].elapsedUs, 100000);
         EXPECT_LE(probes[i + 2].elapsedUs, 130000);
     }
+}
+
+// The open descriptors of this process, less the one that lists them.
+std::set<int> openDescriptors() {
+    std::set<int> fds;
+    DIR* d = opendir("/proc/self/fd");
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (e->d_name[0] != '.' && std::atoi(e->d_name) != dirfd(d))
+            fds.insert(std::atoi(e->d_name));
+    if (d)
+        closedir(d);
+    return fds;
+}
+
+// A handle's descriptors are closed on exec, so that no program the caller
+// starts inherits them, and closing the handle gives every one back.
+TEST_P(EchoNet, HandlesKeepTheirDescriptorsToThemselves) {
+    std::string results, error;
+    int ok = runInClient(
+        net, GetParam(), staged[GetParam()],
+        [](const EchoApi& api, std::string* out) {
+            std::set<int> before = openDescriptors();
+            IcmpHandle h = api.create();
+            if (h == ICMP_INVALID_HANDLE)
+                return 0;
+            probe(api, h, kDestA, 64, kQuick);
+            for (int fd : openDescriptors())
+                if (!before.count(fd) && !(fcntl(fd, F_GETFD) & FD_CLOEXEC))
+                    *out += "descriptor " + std::to_string(fd) + " is inherited on exec\n";
+            if (!api.close(h))
+                return 0;
+            if (openDescriptors() != before)
+                *out += "descriptors left open after closing\n";
+            return 1;
+        },
+        &results, &error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(results, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EchoNet, ::testing::Values(Way::Ping, Way::Raw, Way::Helper),
