@@ -63,7 +63,8 @@ TEST(ParseDottedAddress, FollowsInetAddr) {
         {"255.255.255.255", nullptr}, {"", nullptr},
         {"example", nullptr},         {"1.2.3.256", nullptr},
         {"10", "0.0.0.10"},           {"10.1", "10.0.0.1"},
-        {"0x7f.1", "127.0.0.1"},
+        {"0x7f.1", "127.0.0.1"},      {"192.0.2.1 and more", "192.0.2.1"},
+        {" 192.0.2.1", nullptr},      {"192.0.2.1.", nullptr},
     };
     for (const Case& c : cases) {
         std::uint32_t expected = c.dotted ? inet_addr(c.dotted) : kAddressNone;
