@@ -296,6 +296,12 @@ int profileWriteString(const char* section, const char* key, const char* value, 
     std::string path = profilePath(file);
     if (std::string(file).find('/') == std::string::npos && !makeDirectories(configDirectory()))
         return 0;
+    // A file that is a symbolic link is replaced where it really lives,
+    // so that the link stays a link.
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
     std::string content;
     bool exists = false;
     mode_t mode = 0600;

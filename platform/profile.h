@@ -21,6 +21,7 @@
 // lines take the file's own line ending ("\n" for a new file). The file is
 // replaced atomically (temporary file in the same folder, flushed, renamed),
 // keeping its permissions: a write that fails leaves the old file untouched.
+// A file that is a symbolic link is replaced at its target; the link stays.
 #pragma once
 
 #include <cstdint>

@@ -30,9 +30,10 @@ void socketsEnd();
 int socketsStartCount();
 
 // inet_addr: the address of a dotted text (the forms a, a.b, a.b.c and
-// a.b.c.d, each part decimal, octal or hex). kAddressNone for a text it
-// cannot read, which is also the value of "255.255.255.255"; 0 for a text
-// that reads as 0.0.0.0.
+// a.b.c.d, each part decimal, octal or hex; a blank ends the address, and
+// what follows it is not read). kAddressNone for a text it cannot read,
+// which is also the value of "255.255.255.255"; 0 for a text that reads as
+// 0.0.0.0.
 std::uint32_t parseDottedAddress(const char* text);
 
 // inet_ntoa: four decimal numbers joined by points, at most 15 characters.

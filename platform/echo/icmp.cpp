@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <new>
 #include <poll.h>
@@ -77,6 +78,30 @@ void stopHelper(EchoHandle* h) {
     h->helperPid = -1;
 }
 
+// Waits up to kHelloWaitMs for the helper's hello. A signal only cuts the
+// wait short; it goes on for the time that is left.
+int receiveHello(int fd, std::uint32_t* hello) {
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long spentMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        pollfd p{fd, POLLIN, 0};
+        int ready =
+            spentMs < kHelloWaitMs ? poll(&p, 1, static_cast<int>(kHelloWaitMs - spentMs)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready != 1)
+            return 0;
+        long n;
+        do
+            n = recv(fd, hello, sizeof *hello, 0);
+        while (n < 0 && errno == EINTR);
+        return n == static_cast<long>(kHelloSize);
+    }
+}
+
 // Starts the helper on a socketpair and waits for its hello. 1 when it has
 // its raw socket; else 0, *err the errno it reported (unchanged when it could
 // not be started at all).
@@ -100,9 +125,7 @@ int startHelper(EchoHandle* h, int* err) {
         return 0;
     }
     std::uint32_t hello = 0;
-    pollfd p{h->helperFd, POLLIN, 0};
-    if (poll(&p, 1, kHelloWaitMs) == 1 &&
-        recv(h->helperFd, &hello, sizeof hello, 0) == kHelloSize) {
+    if (receiveHello(h->helperFd, &hello)) {
         if (hello == 0)
             return 1;
         *err = static_cast<int>(hello);

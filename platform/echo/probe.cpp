@@ -81,6 +81,20 @@ void clearPending(EchoSocket* s) {
     getsockopt(s->fd, SOL_SOCKET, SO_ERROR, &error, &length);
 }
 
+// Sends the request in s->buffer. An ICMP error of an earlier request that
+// lands between clearPending() and the send leaves a pending error, which
+// the ping socket's send returns instead of sending; that failed call has
+// consumed it, so the send is tried again. A failure of the send itself
+// repeats and is returned.
+long sendRequest(EchoSocket* s, std::size_t length, const sockaddr_in& to) {
+    const sockaddr* address = reinterpret_cast<const sockaddr*>(&to);
+    for (int tries = 0;; tries++) {
+        long n = sendto(s->fd, s->buffer, length, 0, address, sizeof to);
+        if (n >= 0 || (errno != EINTR && (!s->datagram || tries >= 3)))
+            return n;
+    }
+}
+
 // A failed send as the caller sees it: an IP status where one applies.
 std::uint32_t sendFailure(int err) {
     switch (err) {
@@ -286,12 +300,7 @@ void sendEcho(EchoSocket* s, const Request& r, int cancelFd, Response* response,
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = r.destination;
     std::int64_t sent = nowNs();
-    long n;
-    do
-        n = sendto(s->fd, s->buffer, kIcmpHeaderSize + r.size, 0, reinterpret_cast<sockaddr*>(&to),
-                   sizeof to);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
+    if (sendRequest(s, kIcmpHeaderSize + r.size, to) < 0) {
         response->code = sendFailure(errno);
         return;
     }

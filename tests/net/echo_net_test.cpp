@@ -2,10 +2,19 @@
 // way to a socket.
 #include "tests/net/echo_fixture.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
+#include <set>
+#include <thread>
 #include <unistd.h>
 
 using namespace netlab;
@@ -139,6 +148,125 @@ TEST_P(EchoNet, LargePayloadsAreFragmentedUnlessDontFragmentIsSet) {
     else
         EXPECT_EQ(big.error, 11009u);
     EXPECT_TRUE(answers(results[2], {kDestA, 64, kDestA, 0, 61}, 1200));
+}
+
+// A request given up at once leaves its error report in flight; landing
+// just before the next send, it leaves a pending socket error that the send
+// would report as its own failure (host unreachable for a healthy host). The
+// pause between the two sweeps that moment across the send.
+TEST_P(EchoNet, ErrorOfAnAbandonedRequestNeverFailsTheNextSend) {
+    constexpr int kRounds = 3000;
+    auto results = recorded(runWithHandle([&](const EchoApi& api, IcmpHandle h, std::string* out) {
+        for (int i = 0; i < kRounds; i++) {
+            probe(api, h, kRefusedLate, 64, 0);
+            std::int64_t until = monotonicUs() + i % 200;
+            while (monotonicUs() < until) {
+            }
+            record(out, probe(api, h, kDestA, 64, kQuick));
+        }
+    }));
+    ASSERT_EQ(results.size(), std::size_t{kRounds});
+    int failed = 0;
+    for (const ProbeResult& r : results)
+        failed += !answers(r, {kDestA, 64, kDestA, 0, 61});
+    EXPECT_EQ(failed, 0);
+}
+
+// A thread that interrupts the test's thread with a signal every 100 us, its
+// handler installed without SA_RESTART, so that every wait is cut short.
+struct SignalStorm {
+    static void ignore(int) {}
+    explicit SignalStorm() {
+        struct sigaction action {};
+        action.sa_handler = ignore;
+        sigaction(SIGUSR1, &action, &previous);
+        pthread_t target = pthread_self();
+        thread = std::thread([this, target] {
+            while (!stop) {
+                pthread_kill(target, SIGUSR1);
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+    }
+    ~SignalStorm() {
+        stop = true;
+        thread.join();
+        sigaction(SIGUSR1, &previous, nullptr);
+    }
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    struct sigaction previous {};
+};
+
+TEST_P(EchoNet, SignalsChangeNoResultAndNoTimeout) {
+    std::string results, error;
+    int ok = runInClient(
+        net, GetParam(), staged[GetParam()],
+        [](const EchoApi& api, std::string* out) {
+            SignalStorm storm;
+            for (int round = 0; round < 5; round++) {
+                IcmpHandle h = api.create();
+                if (h == ICMP_INVALID_HANDLE) {
+                    *out = "IcmpCreateFile failed, last error " + std::to_string(api.lastError());
+                    return 0;
+                }
+                record(out, probe(api, h, kDestA, 2, kQuick));
+                record(out, probe(api, h, kDestA, 64, kQuick));
+                record(out, probe(api, h, kDestB, 3, 100));
+                if (!api.close(h))
+                    return 0;
+            }
+            return 1;
+        },
+        &results, &error);
+    ASSERT_TRUE(ok) << error;
+    auto probes = recorded(results);
+    ASSERT_EQ(probes.size(), 15u);
+    for (std::size_t i = 0; i < probes.size(); i += 3) {
+        EXPECT_TRUE(answers(probes[i], {kDestA, 2, kRouter2, 11013, 63})) << probes[i].error;
+        EXPECT_TRUE(answers(probes[i + 1], {kDestA, 64, kDestA, 0, 61})) << probes[i + 1].error;
+        EXPECT_EQ(probes[i + 2].error, 11010u);
+        EXPECT_GE(probes[i + 2].elapsedUs, 100000);
+        EXPECT_LE(probes[i + 2].elapsedUs, 130000);
+    }
+}
+
+// The open descriptors of this process, less the one that lists them.
+std::set<int> openDescriptors() {
+    std::set<int> fds;
+    DIR* d = opendir("/proc/self/fd");
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (e->d_name[0] != '.' && std::atoi(e->d_name) != dirfd(d))
+            fds.insert(std::atoi(e->d_name));
+    if (d)
+        closedir(d);
+    return fds;
+}
+
+// A handle's descriptors are closed on exec, so that no program the caller
+// starts inherits them, and closing the handle gives every one back.
+TEST_P(EchoNet, HandlesKeepTheirDescriptorsToThemselves) {
+    std::string results, error;
+    int ok = runInClient(
+        net, GetParam(), staged[GetParam()],
+        [](const EchoApi& api, std::string* out) {
+            std::set<int> before = openDescriptors();
+            IcmpHandle h = api.create();
+            if (h == ICMP_INVALID_HANDLE)
+                return 0;
+            probe(api, h, kDestA, 64, kQuick);
+            for (int fd : openDescriptors())
+                if (!before.count(fd) && !(fcntl(fd, F_GETFD) & FD_CLOEXEC))
+                    *out += "descriptor " + std::to_string(fd) + " is inherited on exec\n";
+            if (!api.close(h))
+                return 0;
+            if (openDescriptors() != before)
+                *out += "descriptors left open after closing\n";
+            return 1;
+        },
+        &results, &error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(results, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EchoNet, ::testing::Values(Way::Ping, Way::Raw, Way::Helper),

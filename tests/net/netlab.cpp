@@ -167,10 +167,12 @@ int addTopology(const Network& net, std::string* error) {
            addRoutes(net.router2,
                      {"192.0.2.0/30 via 192.0.2.5", "192.0.2.16/30 via 192.0.2.5",
                       "198.51.100.0/24 via 192.0.2.10", "203.0.113.0/24 via 192.0.2.14",
-                      "203.0.113.64/28 via 192.0.2.10"},
+                      "203.0.113.64/28 via 192.0.2.10", "203.0.113.80/28 via 192.0.2.10"},
                      error) &&
            addRoutes(net.router3,
-                     {"192.0.2.0/24 via 192.0.2.9", "203.0.113.64/28 via 198.51.100.6"}, error) &&
+                     {"192.0.2.0/24 via 192.0.2.9", "203.0.113.64/28 via 198.51.100.6",
+                      "203.0.113.80/28 via 198.51.100.10"},
+                     error) &&
            addRoutes(net.silent, {"192.0.2.0/24 via 192.0.2.13"}, error) &&
            addRoutes(net.destA, {"default via 198.51.100.1"}, error) &&
            addRoutes(net.rejecting, {"default via 198.51.100.5"}, error) &&
@@ -178,6 +180,7 @@ int addTopology(const Network& net, std::string* error) {
            sh("ip -n " + net.rejecting + " addr add 203.0.113.66/32 dev lo", error) &&
            sh("ip -n " + net.rejecting + " addr add 203.0.113.67/32 dev lo", error) &&
            addRoutes(net.slow, {"default via 198.51.100.9"}, error) &&
+           sh("ip -n " + net.slow + " addr add 203.0.113.81/32 dev lo", error) &&
            addRoutes(net.destB, {"default via 203.0.113.1"}, error) &&
            addRoutes(net.flood, {"default via 192.0.2.17"}, error);
 }

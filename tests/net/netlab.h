@@ -9,7 +9,9 @@
 //     |                    |       |    request with host unreachable; its further
 //     |                    |       |    addresses 203.0.113.65 / .66 / .67 with port
 //     |                    |       |    unreachable / protocol unreachable / net prohibited
-//     |                    |       +- slow 198.51.100.10: answers late, from user space
+//     |                    |       +- slow 198.51.100.10: answers late, from user space;
+//     |                    |       |    refuses echo requests to 203.0.113.81 with host
+//     |                    |       |    unreachable at once, from user space
 //     |                    |       (r3 has no route for 198.51.100.200: net unreachable)
 //     |                    +-- silent 192.0.2.14 -- destB 203.0.113.2
 //     |                        (nft drops its time-exceeded messages)
@@ -46,6 +48,8 @@ inline constexpr const char* kPortUnreachable = "203.0.113.65";
 inline constexpr const char* kProtocolUnreachable = "203.0.113.66";
 inline constexpr const char* kNetProhibited = "203.0.113.67";
 inline constexpr const char* kFloodAddress = "192.0.2.18";
+// A further address of the slow destination, refused from user space.
+inline constexpr const char* kRefusedLate = "203.0.113.81";
 
 // A reverse name of each address above, as the client's hosts file has it.
 struct HostName {
@@ -68,7 +72,8 @@ void tearDown(Network* net);
 // Why the net tests cannot run here, or "" when they can (root, ip, nft).
 std::string missingPrerequisite();
 
-// The slow destination answers each echo request delayMs late.
+// The slow destination answers each echo request delayMs late (and refuses
+// those to kRefusedLate at once).
 int startSlowResponder(Network* net, unsigned delayMs);
 // The flood namespace sends the client a steady stream of unrelated echo
 // replies and ICMP errors (some spoofed from the routers and destinations).

@@ -75,8 +75,21 @@ pid_t startDaemon(Network* net, const std::string& ns, void (*loop)(unsigned, in
     return pid;
 }
 
-// Answers every echo request exactly delayMs after it arrived.
+// Answers the echo request (n bytes with its IP header) with host
+// unreachable, at once, from user space: unlike the kernel's own answers,
+// it reaches the client while the client's thread is busy elsewhere.
+void refuse(int fd, const std::uint8_t* request, std::size_t n, const sockaddr_in& to) {
+    std::uint8_t error[8 + 20 + 64] = {ICMP_DEST_UNREACH, ICMP_HOST_UNREACH};
+    std::size_t quoted = n < sizeof error - 8 ? n : sizeof error - 8;
+    std::memcpy(error + 8, request, quoted);
+    sealIcmp(error, 8 + quoted);
+    sendto(fd, error, 8 + quoted, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+// Answers every echo request exactly delayMs after it arrived, except those
+// to kRefusedLate, which are refused at once.
 void slowResponder(unsigned delayMs, int readyFd) {
+    const std::uint32_t refused = address(kRefusedLate);
     int fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
     icmp_filter filter{~(1u << ICMP_ECHO)};
     if (fd < 0 || setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) != 0)
@@ -108,6 +121,10 @@ void slowResponder(unsigned delayMs, int readyFd) {
         std::size_t header = static_cast<std::size_t>(packet[0] & 0x0F) * 4;
         if (n < 28 || header + 8 > static_cast<std::size_t>(n) || packet[header] != ICMP_ECHO)
             continue;
+        if (std::memcmp(packet + 16, &refused, 4) == 0) {
+            refuse(fd, packet, static_cast<std::size_t>(n), from);
+            continue;
+        }
         std::uint8_t* icmp = packet + header;
         icmp[0] = ICMP_ECHOREPLY;
         sealIcmp(icmp, n - header);

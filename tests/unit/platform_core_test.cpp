@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <thread>
 #include <unistd.h>
 
@@ -63,7 +65,8 @@ TEST(ParseDottedAddress, FollowsInetAddr) {
         {"255.255.255.255", nullptr}, {"", nullptr},
         {"example", nullptr},         {"1.2.3.256", nullptr},
         {"10", "0.0.0.10"},           {"10.1", "10.0.0.1"},
-        {"0x7f.1", "127.0.0.1"},
+        {"0x7f.1", "127.0.0.1"},      {"192.0.2.1 and more", "192.0.2.1"},
+        {" 192.0.2.1", nullptr},      {"192.0.2.1.", nullptr},
     };
     for (const Case& c : cases) {
         std::uint32_t expected = c.dotted ? inet_addr(c.dotted) : kAddressNone;
@@ -121,25 +124,35 @@ TEST(AlertableSleep, SleepsAtLeastTheTimeAsked) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
 }
 
-TEST(LoadModule, SearchesBesideTheExecutableThenTheInstalledFolder) {
+// The path a loaded module came from.
+std::string loadedFrom(ModuleHandle module) {
+    link_map* map = nullptr;
+    if (!module || dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map)
+        return "";
+    return std::filesystem::weakly_canonical(map->l_name).string();
+}
+
+// The same module in all three places: each place wins over the ones after it.
+TEST(LoadModule, SearchesTheModuleDirectoryThenBesideTheExecutableThenTheInstalledFolder) {
     namespace fs = std::filesystem;
     fs::path source = fs::path(TEST_MODULE_DIR) / "testmod.so";
     fs::path exe = executableDirectory();
-    std::string tag = std::to_string(getpid());
-    struct Place {
-        fs::path dir;
-        std::string name;
-    } places[] = {{exe, "besideexe" + tag}, {exe / ".." / "lib" / "hopskein", "installed" + tag}};
-    setModuleDirectory(nullptr);
-    for (const Place& place : places) {
-        fs::create_directories(place.dir);
-        fs::path file = place.dir / (place.name + ".so");
-        fs::copy_file(source, file, fs::copy_options::overwrite_existing);
-        std::string windowsName = place.name + ".DLL";
+    std::string name = "order" + std::to_string(getpid());
+    fs::path places[] = {fs::path(TEST_MODULE_DIR), exe, exe / ".." / "lib" / "hopskein"};
+    for (const fs::path& dir : places) {
+        fs::create_directories(dir);
+        fs::copy_file(source, dir / (name + ".so"), fs::copy_options::overwrite_existing);
+    }
+    std::string windowsName = name + ".DLL";
+    setModuleDirectory(TEST_MODULE_DIR);
+    for (const fs::path& dir : places) {
+        fs::path file = dir / (name + ".so");
         ModuleHandle module = loadModule(windowsName.c_str());
-        EXPECT_NE(module, nullptr) << file;
+        EXPECT_EQ(loadedFrom(module), fs::weakly_canonical(file).string());
         if (module)
             freeModule(module);
         fs::remove(file);
+        setModuleDirectory(nullptr);
     }
+    EXPECT_EQ(loadModule(windowsName.c_str()), nullptr);
 }

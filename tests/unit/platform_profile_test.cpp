@@ -131,6 +131,19 @@ TEST_F(Profile, WriteKeepsThePermissionsOfTheFile) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST_F(Profile, WriteThroughASymbolicLinkKeepsTheLink) {
+    std::string target = root + "/elsewhere.ini";
+    std::ofstream(target, std::ios::binary) << "[Settings]\r\nTimeout=1\r\n";
+    mkdir(folder.c_str(), 0700);
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    ASSERT_EQ(profileWriteString("Settings", "Timeout", "2", "test.ini"), 1);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(get(), "[Settings]\r\nTimeout=2\r\n");
+    EXPECT_EQ(entriesInFolder(), 1);
+}
+
 TEST_F(Profile, FailedWriteLeavesTheOldFileWhole) {
     std::string old = "[Settings]\nTimeout=1\n; " + std::string(100, 'c') + "\n";
     put(old);
