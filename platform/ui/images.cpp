@@ -177,13 +177,16 @@ const QPixmap* imageListPixmap(ImageListObject* list, int index) {
     return &list->pixmaps[static_cast<std::size_t>(index)];
 }
 
-void imageListAttach(ImageListObject* list, WindowObject* view) {
-    list->views.push_back(view);
-}
-
-void imageListDetach(ImageListObject* list, WindowObject* view) {
-    auto& v = list->views;
-    v.erase(std::remove(v.begin(), v.end(), view), v.end());
+ImageListObject* imageListShow(ImageListObject** shown, ImageListObject* list, WindowObject* view) {
+    ImageListObject* old = *shown;
+    if (old) {
+        auto& v = old->views;
+        v.erase(std::remove(v.begin(), v.end(), view), v.end());
+    }
+    *shown = list;
+    if (list)
+        list->views.push_back(view);
+    return old;
 }
 
 } // namespace platform

@@ -159,8 +159,9 @@ void notePaint(QWidget* widget);
 // Image lists as the views see them.
 struct ImageListObject;
 const QPixmap* imageListPixmap(ImageListObject* list, int index);
-void imageListAttach(ImageListObject* list, WindowObject* view);
-void imageListDetach(ImageListObject* list, WindowObject* view);
+// Makes list (or none) the one *shown by view, so that the list knows its
+// views; returns the list shown before.
+ImageListObject* imageListShow(ImageListObject** shown, ImageListObject* list, WindowObject* view);
 
 // Views that show an image list hear of its end.
 void treeLostImages(WindowObject* view);

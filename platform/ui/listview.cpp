@@ -30,18 +30,10 @@ public:
         setColumnCount(1);
         setColumnWidth(0, 0);
     }
-    ~ListView() override {
-        if (images_)
-            imageListDetach(images_, w_);
-    }
+    ~ListView() override { imageListShow(&images_, nullptr, w_); }
 
     ImageListObject* setImages(ImageListObject* list) {
-        ImageListObject* old = images_;
-        if (old)
-            imageListDetach(old, w_);
-        images_ = list;
-        if (list)
-            imageListAttach(list, w_);
+        ImageListObject* old = imageListShow(&images_, list, w_);
         refreshIcons();
         return old;
     }

@@ -69,10 +69,7 @@ public:
         connect(&later_, &QTimer::timeout, this, [this] { catchUp(); });
     }
 
-    ~TreeView() override {
-        if (images_)
-            imageListDetach(images_, w_);
-    }
+    ~TreeView() override { imageListShow(&images_, nullptr, w_); }
 
     bool valid(TreeItemObject* item) const { return item && items_.count(item); }
 
@@ -151,12 +148,7 @@ public:
     int count() const { return static_cast<int>(items_.size()); }
 
     ImageListObject* setImages(ImageListObject* list) {
-        ImageListObject* old = images_;
-        if (old)
-            imageListDetach(old, w_);
-        images_ = list;
-        if (list)
-            imageListAttach(list, w_);
+        ImageListObject* old = imageListShow(&images_, list, w_);
         widthDirty_ = true;
         markLater();
         return old;
