@@ -539,6 +539,16 @@ TreeView* treeOf(Window view) {
     return controlWidget<TreeView>(view, WindowKind::TreeView);
 }
 
+// Runs f(tree, node) on the UI thread when view is a live tree view and item
+// one of its nodes; fail otherwise.
+template <class R, class F> R onNode(Window view, TreeItem item, R fail, F&& f) {
+    return onUi([&]() -> R {
+        TreeView* t = treeOf(view);
+        TreeItemObject* n = t ? t->node(item) : nullptr;
+        return n ? f(t, n) : fail;
+    });
+}
+
 } // namespace
 
 QWidget* makeTreeView(QWidget* parent, WindowObject* w) {
@@ -578,22 +588,16 @@ TreeItem treeInsertSorted(Window view, TreeItem parent, const TreeItemFields& fi
 }
 
 int treeSetItem(Window view, TreeItem item, const TreeItemFields& fields) {
-    return onUi([&] {
-        TreeView* t = treeOf(view);
-        TreeItemObject* n = t ? t->node(item) : nullptr;
-        if (!n)
-            return 0;
+    return onNode(view, item, 0, [&](TreeView* t, TreeItemObject* n) {
         t->write(n, fields);
         return 1;
     });
 }
 
 int treeGetItem(Window view, TreeItem item, TreeItemFields* fields) {
-    return onUi([&] {
-        TreeView* t = treeOf(view);
-        TreeItemObject* n = t ? t->node(item) : nullptr;
-        if (!n || !fields)
-            return 0;
+    if (!fields)
+        return 0;
+    return onNode(view, item, 0, [&](TreeView*, TreeItemObject* n) {
         std::uint32_t m = fields->mask;
         if (m & TVIF_TEXT)
             fields->text = n->text;
@@ -619,28 +623,22 @@ TreeItem treeRoot(Window view) {
 }
 
 TreeItem treeChild(Window view, TreeItem item) {
-    return onUi([&]() -> TreeItem {
-        TreeView* t = treeOf(view);
-        TreeItemObject* n = t ? t->node(item) : nullptr;
-        return n && !n->children.empty() ? n->children.front().get() : nullptr;
+    return onNode(view, item, TreeItem(nullptr), [](TreeView*, TreeItemObject* n) -> TreeItem {
+        return n->children.empty() ? nullptr : n->children.front().get();
     });
 }
 
 TreeItem treeNextSibling(Window view, TreeItem item) {
-    return onUi([&]() -> TreeItem {
-        TreeView* t = treeOf(view);
-        TreeItemObject* n = t ? t->node(item) : nullptr;
-        if (!n || n->index + 1 >= static_cast<int>(n->parent->children.size()))
+    return onNode(view, item, TreeItem(nullptr), [](TreeView*, TreeItemObject* n) -> TreeItem {
+        if (n->index + 1 >= static_cast<int>(n->parent->children.size()))
             return nullptr;
         return n->parent->children[n->index + 1].get();
     });
 }
 
 TreeItem treeParent(Window view, TreeItem item) {
-    return onUi([&]() -> TreeItem {
-        TreeView* t = treeOf(view);
-        TreeItemObject* n = t ? t->node(item) : nullptr;
-        return n && n->parent != t->rootItem() ? n->parent : nullptr;
+    return onNode(view, item, TreeItem(nullptr), [](TreeView* t, TreeItemObject* n) -> TreeItem {
+        return n->parent != t->rootItem() ? n->parent : nullptr;
     });
 }
 
@@ -652,30 +650,18 @@ TreeItem treeSelection(Window view) {
 }
 
 int treeExpand(Window view, TreeItem item) {
-    return onUi([&] {
-        TreeView* t = treeOf(view);
-        TreeItemObject* n = t ? t->node(item) : nullptr;
-        if (!n)
-            return 0;
+    return onNode(view, item, 0, [](TreeView* t, TreeItemObject* n) {
         t->expand(n, true);
         return 1;
     });
 }
 
 int treeIsExpanded(Window view, TreeItem item) {
-    return onUi([&] {
-        TreeView* t = treeOf(view);
-        TreeItemObject* n = t ? t->node(item) : nullptr;
-        return n && n->expanded ? 1 : 0;
-    });
+    return onNode(view, item, 0, [](TreeView*, TreeItemObject* n) { return n->expanded ? 1 : 0; });
 }
 
 int treeSelect(Window view, TreeItem item) {
-    return onUi([&] {
-        TreeView* t = treeOf(view);
-        TreeItemObject* n = t ? t->node(item) : nullptr;
-        if (!n)
-            return 0;
+    return onNode(view, item, 0, [](TreeView* t, TreeItemObject* n) {
         t->select(n);
         return 1;
     });
@@ -689,12 +675,8 @@ ImageList treeSetImageList(Window view, ImageList list) {
 }
 
 std::string treeItemDescription(Window view, TreeItem item) {
-    return onUi([&] {
-        TreeView* t = treeOf(view);
-        TreeItemObject* n = t ? t->node(item) : nullptr;
-        if (!n || !t->images())
-            return std::string();
-        return imageListDescription(t->images(), n->image);
+    return onNode(view, item, std::string(), [](TreeView* t, TreeItemObject* n) {
+        return t->images() ? imageListDescription(t->images(), n->image) : std::string();
     });
 }
 
