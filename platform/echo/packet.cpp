@@ -1,5 +1,6 @@
 // ICMP echo requests and the recognition of their answers.
 #include "platform/echo/packet.h"
+#include "platform/echo.h"
 
 #include <cstring>
 
@@ -84,24 +85,24 @@ std::uint32_t errorStatus(std::uint8_t type, std::uint8_t code) {
         case 6:  // net unknown
         case 9:  // net administratively prohibited
         case 11: // net unreachable for TOS
-            return 11002;
+            return IP_DEST_NET_UNREACHABLE;
         case 2:
-            return 11004;
+            return IP_DEST_PROT_UNREACHABLE;
         case 3:
-            return 11005;
+            return IP_DEST_PORT_UNREACHABLE;
         case 4:
-            return 11009;
+            return IP_PACKET_TOO_BIG;
         case 5:
-            return 11012;
+            return IP_BAD_ROUTE;
         default: // host, and every other reason the host cannot be reached
-            return 11003;
+            return IP_DEST_HOST_UNREACHABLE;
         }
     case kTimeExceeded:
-        return code == 0 ? 11013 : code == 1 ? 11014 : 0;
+        return code == 0 ? IP_TTL_EXPIRED_TRANSIT : code == 1 ? IP_TTL_EXPIRED_REASSEM : 0;
     case kParameterProblem:
-        return 11015;
+        return IP_PARAM_PROBLEM;
     case kSourceQuench:
-        return 11016;
+        return IP_SOURCE_QUENCH;
     default:
         return 0;
     }

@@ -9,6 +9,7 @@
 // which the next send or receive would return instead of working. We clear it
 // before sending and treat such a receive failure as "read again".
 #include "platform/echo/probe.h"
+#include "platform/echo.h"
 
 #include "platform/echo/packet.h"
 
@@ -99,11 +100,11 @@ long sendRequest(EchoSocket* s, std::size_t length, const sockaddr_in& to) {
 std::uint32_t sendFailure(int err) {
     switch (err) {
     case EHOSTUNREACH:
-        return 11003;
+        return IP_DEST_HOST_UNREACHABLE;
     case ENETUNREACH:
-        return 11002;
+        return IP_DEST_NET_UNREACHABLE;
     case EMSGSIZE:
-        return 11009;
+        return IP_PACKET_TOO_BIG;
     default:
         return static_cast<std::uint32_t>(err);
     }
@@ -285,7 +286,7 @@ void sendEcho(EchoSocket* s, const Request& r, int cancelFd, Response* response,
               std::uint8_t* dataOut) {
     *response = Response{};
     if (r.ttl == 0) {
-        response->code = 11007; // Linux cannot send TTL 0
+        response->code = IP_BAD_OPTION; // Linux cannot send TTL 0
         return;
     }
     if (!applyOptions(s, r)) {
@@ -309,7 +310,7 @@ void sendEcho(EchoSocket* s, const Request& r, int cancelFd, Response* response,
     int got = awaitAnswer(s, probe, sent + static_cast<std::int64_t>(r.timeoutMs) * 1000000,
                           cancelFd, &a, &arrival);
     if (got <= 0) {
-        response->code = got == 0 ? 11010 : ECANCELED;
+        response->code = got == 0 ? IP_REQ_TIMED_OUT : ECANCELED;
         return;
     }
     if (a.dataSize)
