@@ -72,6 +72,17 @@ void tearDown(Network* net);
 // Why the net tests cannot run here, or "" when they can (root, ip, nft).
 std::string missingPrerequisite();
 
+// Moves this process into the client namespace, its hosts file bound on
+// /etc/hosts in a private mount namespace (as `ip netns exec` arranges), so
+// that code run in-process, windows and all, traces from the client. Call
+// it while the process has one thread: threads made later inherit the
+// namespace. *home keeps the network namespace left, for leaveClient. 1, or
+// 0 with *error saying what failed.
+int enterClient(const Network& net, int* home, std::string* error);
+// Back into the network namespace enterClient left (tearDown runs there);
+// closes home.
+int leaveClient(int home);
+
 // The slow destination answers each echo request delayMs late (and refuses
 // those to kRefusedLate at once).
 int startSlowResponder(Network* net, unsigned delayMs);
