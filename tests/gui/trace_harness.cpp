@@ -50,19 +50,6 @@ void setEchoScript(const std::string& script) {
     setenv("HOPSKEIN_ECHO_SCRIPT", script.c_str(), 1);
 }
 
-std::vector<std::string> logLines(Window window) {
-    std::vector<std::string> lines;
-    Window log = dialogItem(window, res::LogPane);
-    onUi([&] {
-        for (int i = 0, n = listCount(log); i < n; ++i) {
-            std::string text;
-            listText(log, i, &text);
-            lines.push_back(text);
-        }
-    });
-    return lines;
-}
-
 TraceResult runTrace(Window window, const char* address) {
     const std::string record = recordPath();
     unlink(record.c_str());

@@ -30,9 +30,6 @@ struct TraceResult {
 // module of the last useEchoModule and records what it left.
 TraceResult runTrace(platform::Window window, const char* address);
 
-// The log's lines now (from any thread).
-std::vector<std::string> logLines(platform::Window window);
-
 // The TTLs of the recorded sends, in order.
 std::vector<int> sentTtls(const std::vector<std::string>& calls);
 

@@ -250,7 +250,7 @@ int allowOnly(const Network& net, Way way, const char** failed) {
 
 int enterClient(const Network& net, int* home, std::string* error) {
     *home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    const std::string hosts = "/etc/netns/" + net.client + "/hosts";
+    const std::string folder = "/etc/netns/" + net.client;
     const char* failed = nullptr;
     if (*home < 0)
         failed = "open /proc/self/ns/net";
@@ -258,8 +258,11 @@ int enterClient(const Network& net, int* home, std::string* error) {
         failed = "unshare(CLONE_NEWNS)";
     else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         failed = "make / private";
-    else if (mount(hosts.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
+    else if (mount((folder + "/hosts").c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
         failed = "bind the client's hosts file";
+    else if (mount((folder + "/nsswitch.conf").c_str(), "/etc/nsswitch.conf", nullptr, MS_BIND,
+                   nullptr) != 0)
+        failed = "bind the client's nsswitch.conf";
     else if (!enterNamespace(net.client))
         failed = "setns into the client namespace";
     if (!failed)
