@@ -2,9 +2,10 @@
 //
 // Started by icmp.so with one end of a SOCK_SEQPACKET socketpair as fd 3,
 // when the process may open neither a ping socket nor a raw socket. It is
-// installed with the file capability cap_net_raw: it opens its raw socket,
-// drops every capability for good, says hello, then serves one echo request
-// at a time (wire.h) until the socket closes. A malformed message ends it.
+// installed with the file capability cap_net_raw (or setuid root): it opens
+// its raw socket, drops every capability (and root's user id) for good, says
+// hello, then serves one echo request at a time (wire.h) until the socket
+// closes. A malformed message ends it.
 #include "platform/echo/probe.h"
 #include "platform/echo/wire.h"
 
@@ -24,8 +25,13 @@ namespace {
 constexpr int kControlFd = 3;
 
 // Clears the permitted, effective and inheritable sets and forbids gaining
-// any back through exec.
+// any back through exec. Installed setuid root (where the file system keeps
+// no capabilities), it first becomes its user again for good, so that no
+// file of root's stays open to it.
 int dropCapabilities() {
+    const uid_t user = getuid();
+    if (geteuid() != user && setresuid(user, user, user) != 0)
+        return 0;
     cap_t none = cap_init();
     if (!none)
         return 0;
