@@ -2,15 +2,20 @@
 // tables: the band pictures (shaded balls for hops, shaded upright boxes in
 // perspective for destinations, green to red for bands 0 to 4) and the
 // program icon. Run by the build; edit the drawing here to change a picture.
+// The same drawing of the program icon, at any size, gives the desktop's
+// icons as PNG files.
 //
 // Usage: hopskein-icongen OUTPUT.cpp
+//        hopskein-icongen --png SIZE OUTPUT.png   (the program icon)
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 namespace {
 
@@ -168,11 +173,73 @@ void writeTable(FILE* f, const std::string& name, const Picture& p) {
     std::fprintf(f, "\n};\n");
 }
 
+void put32(std::vector<unsigned char>* out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out->push_back(static_cast<unsigned char>(v >> shift));
+}
+
+// One PNG chunk: length, type, data, and the CRC of type and data.
+void chunk(std::vector<unsigned char>* out, const char* type,
+           const std::vector<unsigned char>& data) {
+    put32(out, static_cast<std::uint32_t>(data.size()));
+    std::size_t start = out->size();
+    out->insert(out->end(), type, type + 4);
+    out->insert(out->end(), data.begin(), data.end());
+    uLong crc = crc32(0, out->data() + start, static_cast<uInt>(out->size() - start));
+    put32(out, static_cast<std::uint32_t>(crc));
+}
+
+// The picture as an 8-bit RGBA PNG without interlace, rows unfiltered.
+int writePng(const Picture& p, const char* path) {
+    std::vector<unsigned char> raw;
+    for (int y = 0; y < p.size; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < p.size; ++x) {
+            std::uint32_t argb = p.pixels[static_cast<std::size_t>(y * p.size + x)];
+            for (int shift : {16, 8, 0, 24})
+                raw.push_back(static_cast<unsigned char>(argb >> shift));
+        }
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) !=
+        Z_OK)
+        return 0;
+    packed.resize(packedSize);
+    std::vector<unsigned char> header, png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    put32(&header, static_cast<std::uint32_t>(p.size));
+    put32(&header, static_cast<std::uint32_t>(p.size));
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter, no interlace
+    chunk(&png, "IHDR", header);
+    chunk(&png, "IDAT", packed);
+    chunk(&png, "IEND", {});
+    FILE* f = std::fopen(path, "wb");
+    if (!f)
+        return 0;
+    bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    return std::fclose(f) == 0 && written;
+}
+
+int programPng(const char* sizeText, const char* path) {
+    int size = std::atoi(sizeText);
+    if (size < 16 || size > 1024) {
+        std::fprintf(stderr, "icongen: the size must be 16 to 1024 pixels, not %s\n", sizeText);
+        return 2;
+    }
+    if (!writePng(program(size), path)) {
+        std::perror(path);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--png")
+        return programPng(argv[2], argv[3]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.cpp\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT.cpp | --png SIZE OUTPUT.png\n", argv[0]);
         return 2;
     }
     FILE* f = std::fopen(argv[1], "w");
