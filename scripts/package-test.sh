@@ -21,6 +21,7 @@ fi
 
 # One package test at a time on a machine: each installs and removes the one
 # package.
+mkdir -p /run/lock
 exec 9>/run/lock/hopskein-package-test.lock
 flock -w 900 9
 
