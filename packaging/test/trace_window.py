@@ -27,10 +27,16 @@ def fail(message):
     sys.exit(1)
 
 
+running = None  # the program, once started
+
+
 def wait_for(what, seconds, probe):
-    """Calls probe every 0.1 s until it gives a true value, or fails."""
+    """Calls probe every 0.1 s until it gives a true value, or fails; fails at
+    once when the program has ended meanwhile."""
     end = time.monotonic() + seconds
     while time.monotonic() < end:
+        if running is not None and running.poll() is not None:
+            fail("%s ended with %d while waiting for %s" % (PROGRAM, running.returncode, what))
         value = probe()
         if value:
             return value
@@ -111,6 +117,7 @@ def check_lines(lines, address, hops):
 
 
 def trace(address, hops):
+    global running
     import pyatspi  # here, so that the session bus is already there
 
     desktop = pyatspi.Registry.getDesktop(0)
@@ -138,6 +145,7 @@ def trace(address, hops):
     if problem:
         fail(problem)
     xdotool("key", "Escape")
+    running = None  # from here on it is to end
 
 
 def main():
@@ -151,6 +159,7 @@ def main():
         if f.read().split() != ["1", "0"]:
             fail("net.ipv4.ping_group_range must be closed")
 
+    global running
     xvfb, display = start_display()
     program = None
     try:
@@ -160,7 +169,7 @@ def main():
                        check=True, stdout=subprocess.DEVNULL, timeout=START_SECONDS)
         os.environ["DISPLAY"] = display  # for xdotool too
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-        program = subprocess.Popen([PROGRAM], env=env)
+        program = running = subprocess.Popen([PROGRAM], env=env)
         time.sleep(0.2)
         uid, caps = privileges(program.pid)
         print("trace_window: %s runs as uid %d with CapEff %x" % (PROGRAM, uid, caps))
