@@ -30,7 +30,7 @@ def fail(message):
 running = None  # the program, once started
 
 
-def wait_for(what, seconds, probe):
+def wait_for(what, seconds, probe, shown=lambda: ""):
     """Calls probe every 0.1 s until it gives a true value, or fails; fails at
     once when the program has ended meanwhile."""
     end = time.monotonic() + seconds
@@ -41,7 +41,7 @@ def wait_for(what, seconds, probe):
         if value:
             return value
         time.sleep(0.1)
-    fail("gave up waiting for " + what)
+    fail("gave up waiting for " + what + shown())
 
 
 def privileges(pid):
@@ -136,7 +136,8 @@ def trace(address, hops):
 
     ended = re.compile(r"Traceroute complete|Stopped Due to|failed|invalid")
     wait_for("the end of the trace", TRACE_SECONDS,
-             lambda: any(ended.search(l) for l in log_lines(log)))
+             lambda: any(ended.search(l) for l in log_lines(log)),
+             lambda: "; the log shows %r" % log_lines(log))
     time.sleep(0.5)  # nothing may follow the last line
     lines = log_lines(log)
     for line in lines:
