@@ -201,8 +201,12 @@ std::string longPathEnd(int link, int end) {
 
 } // namespace
 
+std::string longPathAddress(int i) {
+    return longPathEnd(i - 1, 2);
+}
+
 std::string longPathDestination(int routers) {
-    return longPathEnd(routers, 2);
+    return longPathAddress(routers + 1);
 }
 
 int addLongPath(Network* net, int routers, std::string* error) {
@@ -228,8 +232,8 @@ int addLongPath(Network* net, int routers, std::string* error) {
         if (!addLink({&near, "to-next", a.c_str(), &far, "to-prev", b.c_str(), 0}, error) ||
             !sh("ip -n " + far + " route add default via " + longPathEnd(i, 1), error))
             return 0;
-        if (i > 0 && !sh("ip -n " + near + " route add " + range + " via " + longPathEnd(i, 2),
-                         error))
+        if (i > 0 &&
+            !sh("ip -n " + near + " route add " + range + " via " + longPathEnd(i, 2), error))
             return 0;
     }
     return sh("ip -n " + net->router3 + " route add " + range + " via " + longPathEnd(0, 2), error);

@@ -19,8 +19,8 @@
 //
 // The r2-r3 link has an MTU of 1280. Routers and destinations have ICMP rate
 // limits off; the client has reverse names in /etc/netns/CLIENT/hosts, the
-// only source of names there (seen through `ip netns exec`). tearDown() removes all of it, and buildNetwork()
-// first removes what dead runs left behind.
+// only source of names there (seen through `ip netns exec`). tearDown() removes all of it, and
+// buildNetwork() first removes what dead runs left behind.
 #pragma once
 
 #include "platform/echo.h"
@@ -62,7 +62,7 @@ struct Network {
     std::string prefix; // unique for this run
     std::string client, router1, router2, router3, silent, destA, destB, rejecting, slow, flood;
     std::vector<std::string> longPath; // addLongPath's routers and destination
-    std::vector<pid_t> daemons; // started by us inside the namespaces
+    std::vector<pid_t> daemons;        // started by us inside the namespaces
 };
 
 // Builds the network: 1, or 0 with *error saying what failed (what was made
@@ -78,6 +78,9 @@ std::string missingPrerequisite();
 // routers + 4 hops from the client. 1, or 0 with *error.
 int addLongPath(Network* net, int routers, std::string* error);
 std::string longPathDestination(int routers);
+// The address that namespace i of the long path (1 .. routers, then the
+// destination) answers the client from.
+std::string longPathAddress(int i);
 
 // Moves this process into the client namespace, its hosts file and an
 // nsswitch.conf that looks names up in it alone bound on /etc in a private
