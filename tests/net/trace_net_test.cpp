@@ -5,6 +5,7 @@
 #include "tests/net/client_window.h"
 
 #include "platform/sockets.h"
+#include "platform/ui/ui_test.h"
 #include "resources/resource.h"
 #include "settings/settings_store.h"
 #include "trace/route_tracer.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <string>
@@ -199,6 +201,9 @@ TEST_F(NetTree, TwoRoutesShareTheirFirstHopsWithReverseNames) {
         }
         expected += indent + "(" + longDest + ") [5] dns sel\n";
         EXPECT_EQ(harness::dumpTree(window), expected);
+        // The README's picture of real traces.
+        if (const char* picture = std::getenv("HOPSKEIN_NET_SCREENSHOT"))
+            harness::onUi([&] { EXPECT_EQ(test::grabWindow(window, picture), 1); });
     });
 }
 
