@@ -57,6 +57,11 @@ struct HostName {
     const char* name;
 };
 extern const std::vector<HostName> kHostNames;
+// The reverse names of the long path's first two routers: one of 304
+// characters, and one with a control character, markup and printf
+// directives.
+extern const char* const kOverlongName;
+extern const char* const kUnruly;
 
 struct Network {
     std::string prefix; // unique for this run

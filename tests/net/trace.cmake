@@ -4,7 +4,7 @@ if(TARGET hopskein-app)
     ${CMAKE_SOURCE_DIR}/tests/gui/app_harness.cpp
     ${CMAKE_SOURCE_DIR}/tests/gui/app_lsan.cpp
     ${CMAKE_SOURCE_DIR}/tests/gui/trace_harness.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/trace_net_test.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/trace_net_test.cpp ${CMAKE_CURRENT_LIST_DIR}/trace_robust.cpp)
   target_link_libraries(trace_net_test PRIVATE hopskein-app hopskein-ui-test hopskein-netlab
     GTest::gtest ${CMAKE_DL_LIBS})
   target_compile_definitions(trace_net_test PRIVATE FAKE_ECHO_ROOT="${FAKE_ECHO_ROOT}")

@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Namespaces, NetTrace, ::testing::ValuesIn(netCases()),
 using NetTree = netlab::ClientWindowTest;
 
 // Two routes through r1, r2 and r3 that part there, with reverse names
-// from the client's hosts file (the long path's routers have none).
+// from the client's hosts file (of the long path's routers only the first
+// two have names).
 TEST_F(NetTree, TwoRoutesShareTheirFirstHopsWithReverseNames) {
     harness::runWithWorker([](Window window) {
         useSettings(1000, 5, 1);
@@ -195,8 +196,14 @@ TEST_F(NetTree, TwoRoutesShareTheirFirstHopsWithReverseNames) {
                                "      (192.0.2.10) r3.hops.test [0] + open dns\n"
                                "        (198.51.100.2) desta.hops.test [5] dns\n";
         std::string indent = "        ";
+        // The first two routers' names: one cut to the label's 255 bytes,
+        // one kept as it is, control character, markup and all.
+        const char* names[] = {netlab::kOverlongName, netlab::kUnruly};
         for (int i = 1; i <= netlab::kLongPathRouters; ++i) {
-            expected += indent + "(" + netlab::longPathAddress(i) + ") [0] + open dns\n";
+            std::string label = "(" + netlab::longPathAddress(i) + ")";
+            if (i <= 2)
+                label = (label + " " + names[i - 1]).substr(0, 255);
+            expected += indent + label + " [0] + open dns\n";
             indent += "  ";
         }
         expected += indent + "(" + longDest + ") [5] dns sel\n";
