@@ -20,9 +20,17 @@ struct Line {
     std::size_t begin, end, next;
 };
 
+// The UTF-8 byte-order mark that some editors put first: it belongs to no
+// line, and a write keeps it where it was.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::size_t markLength(std::string_view content) {
+    return content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+}
+
 std::vector<Line> splitLines(std::string_view content) {
     std::vector<Line> lines;
-    std::size_t pos = 0;
+    std::size_t pos = markLength(content);
     while (pos < content.size()) {
         std::size_t nl = content.find('\n', pos);
         std::size_t next = nl == std::string_view::npos ? content.size() : nl + 1;
@@ -266,7 +274,7 @@ std::optional<std::string> profileTextWrite(std::string_view content, std::strin
         return out;
     }
     out.append(content);
-    if (!out.empty() && out.back() != '\n')
+    if (out.size() > markLength(content) && out.back() != '\n')
         out.append(eol);
     out.append("[").append(section).append("]").append(eol).append(keyLine).append(eol);
     return out;
@@ -307,6 +315,12 @@ int profileWriteString(const char* section, const char* key, const char* value, 
     mode_t mode = 0600;
     if (!readWholeFile(path, &content, &exists, &mode))
         return 0;
+    // A file its owner made read-only stays as it is, as the system's own
+    // profile writer leaves it; replacing it by a rename would not ask.
+    if (exists && ((mode & S_IWUSR) == 0 || access(path.c_str(), W_OK) != 0)) {
+        errno = EACCES;
+        return 0;
+    }
     std::optional<std::string> updated = profileTextWrite(content, section, key, value);
     if (!updated)
         return 0;

@@ -181,3 +181,71 @@ TEST(ProfileText, ALastLineEndingInCarriageReturnGetsAWholeLineEnding) {
     EXPECT_EQ(written, "[Settings]\nDoDNS=1\r\nTimeout=7\n");
     EXPECT_EQ(profileTextReadInt(written, "Settings", "Timeout", 0), 7u);
 }
+
+TEST(ProfileText, AByteOrderMarkBelongsToNoLineAndStaysFirst) {
+    const std::string bom = "\xEF\xBB\xBF";
+    EXPECT_EQ(profileTextReadInt(bom + "[Settings]\r\nTimeout=7\r\n", "Settings", "Timeout", 0),
+              7u);
+    EXPECT_EQ(profileTextWrite(bom + "[Settings]\nTimeout=7\n", "Settings", "Timeout", "8"),
+              bom + "[Settings]\nTimeout=8\n");
+    EXPECT_EQ(profileTextWrite(bom + "[Settings]\nTimeout=7\n", "Settings", "DoDNS", "1"),
+              bom + "[Settings]\nTimeout=7\nDoDNS=1\n");
+    EXPECT_EQ(profileTextWrite(bom, "Settings", "DoDNS", "1"), bom + "[Settings]\nDoDNS=1\n");
+    // Only a mark at the very start is one.
+    EXPECT_EQ(profileTextReadInt("\n" + bom + "[Settings]\nTimeout=7\n", "Settings", "Timeout", 0),
+              0u);
+}
+
+TEST(ProfileText, GarbageIsKeptAndReadsAsNothing) {
+    const char bytes[] = "\x00\xFF[Settings\x01\x7F==\r\r\n\x00]\x80=1";
+    const std::string garbage(bytes, sizeof bytes - 1);
+    EXPECT_EQ(profileTextReadInt(garbage, "Settings", "Timeout", 1000), 1000u);
+    std::string written = profileTextWrite(garbage, "Settings", "Timeout", "5").value_or("refused");
+    EXPECT_EQ(written, garbage + "\r\n[Settings]\r\nTimeout=5\r\n");
+    EXPECT_EQ(profileTextReadInt(written, "Settings", "Timeout", 1000), 5u);
+}
+
+// Files that cannot be the settings file: each read gives the default, each
+// write is refused and leaves what is there as it was.
+TEST_F(Profile, ReadOnlyFilesAndLinkLoopsAreNotWritten) {
+    put("[Settings]\nTimeout=3\n");
+    chmod(path.c_str(), 0444);
+    EXPECT_EQ(profileReadInt("Settings", "Timeout", 9, "test.ini"), 3u);
+    EXPECT_EQ(profileWriteString("Settings", "Timeout", "4", "test.ini"), 0);
+    EXPECT_EQ(get(), "[Settings]\nTimeout=3\n");
+    EXPECT_EQ(entriesInFolder(), 1);
+
+    unlink(path.c_str());
+    ASSERT_EQ(symlink("test.ini", path.c_str()), 0); // a link to itself
+    EXPECT_EQ(profileReadInt("Settings", "Timeout", 9, "test.ini"), 9u);
+    EXPECT_EQ(profileWriteString("Settings", "Timeout", "4", "test.ini"), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(entriesInFolder(), 1);
+}
+
+// A writer killed at any moment leaves the old file or the new one, whole:
+// never a cut one.
+TEST_F(Profile, AWriterKilledMidSaveNeverLeavesACutFile) {
+    const std::string comment = "; " + std::string(256 * 1024, 'k') + "\n";
+    put("[Settings]\nTimeout=0\n" + comment);
+    srand(7);
+    for (int round = 0; round < 100; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (unsigned n = 1;; ++n)
+                profileWriteString("Settings", "Timeout", std::to_string(n).c_str(), "test.ini");
+        }
+        usleep(static_cast<useconds_t>(rand() % 3000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const std::string now = get();
+        const std::size_t value = now.find("Timeout=") + 8;
+        const std::size_t end = now.find('\n', value);
+        ASSERT_NE(end, std::string::npos) << "round " << round;
+        EXPECT_EQ(now.substr(0, 19), "[Settings]\nTimeout=");
+        EXPECT_EQ(now.substr(end + 1), comment) << "round " << round;
+    }
+}
