@@ -122,23 +122,55 @@ void __wrap__ZN8platform14alertableSleepEj(std::uint32_t ms) {
 
 namespace {
 
-struct Run {
-    double traceUs, floorUs, overshootUs, logUs, treeUs, reportedUs;
-    int probes;
-};
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// Another tracer, run as a command on the same path.
+struct Tool {
+    const char* name;
+    std::string command; // %s: the destination
+};
+
+// The median wall time in microseconds of `runs` runs of command, each of
+// which must name the destination in its output; -1 when one does not.
+double timeCommand(const std::string& command, const std::string& destination, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double t0 = nowUs();
+        FILE* p = popen((command + " 2>&1").c_str(), "r");
+        if (p == nullptr)
+            return -1;
+        std::string out;
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;)
+            out.append(buf, n);
+        const int status = pclose(p);
+        times.push_back(nowUs() - t0);
+        if (status != 0 || out.find(destination) == std::string::npos) {
+            std::fprintf(stderr, "bench_trace: %s gave:\n%s", command.c_str(), out.c_str());
+            return -1;
+        }
+    }
+    return median(times);
+}
+
+struct Run {
+    double traceUs, floorUs, overshootUs, logUs, treeUs, reportedUs;
+    double wholeUs; // the whole TraceRoute call, socket layer to title
+    int probes;
+};
+
 // One trace; 1 when it reached the destination with replies only.
 int traceOnce(platform::Window window, const char* destination, int hops, Run* run) {
     platform::listResetContent(platform::dialogItem(window, res::LogPane));
     timing = Timing{};
+    const double t0 = nowUs();
     if (TraceRoute(window, destination) != 1 || timing.completeUs == 0)
         return 0;
+    run->wholeUs = nowUs() - t0;
     const std::vector<std::string> lines = harness::logLines(window);
     static const std::regex reply(R"(Reply from [0-9.]+: bytes=\d+ time=(\d+)ms .*)");
     double reportedUs = 0;
@@ -165,7 +197,14 @@ int traceOnce(platform::Window window, const char* destination, int hops, Run* r
 } // namespace
 
 int main(int argc, char** argv) {
-    const int traces = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    int traces = 30;
+    bool compare = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--compare") == 0)
+            compare = true;
+        else
+            traces = std::max(1, std::atoi(argv[i]));
+    }
     constexpr int kRouters = 7; // r1 r2 r3, seven more and the destination
     const std::string missing = netlab::missingPrerequisite();
     if (!missing.empty()) {
@@ -200,6 +239,16 @@ int main(int argc, char** argv) {
             if (traceOnce(window, destination.c_str(), hops, &run))
                 runs.push_back(run);
     });
+    // The other tracers on the same path, from the same namespace.
+    const Tool tools[] = {
+        {"traceroute -I", "traceroute -I -n -q 1 -w 1 " + destination},
+        {"tracepath", "tracepath -n " + destination},
+        {"mtr --report", "mtr --report --report-cycles 1 --no-dns " + destination},
+    };
+    std::vector<std::pair<const char*, double>> compared;
+    if (compare)
+        for (const Tool& tool : tools)
+            compared.push_back({tool.name, timeCommand(tool.command, destination, 5)});
     netlab::leaveClient(home);
     netlab::tearDown(&net);
     rmdir(config);
@@ -208,7 +257,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> ratios, trace, floor, overshoot, log, tree, rest, echo, reported;
+    std::vector<double> ratios, trace, floor, overshoot, log, tree, rest, echo, reported, whole;
     for (const Run& r : runs) {
         ratios.push_back(r.traceUs / r.floorUs);
         trace.push_back(r.traceUs);
@@ -216,6 +265,7 @@ int main(int argc, char** argv) {
         overshoot.push_back(r.overshootUs);
         echo.push_back(r.floorUs - (r.probes - 1) * 10000.0);
         reported.push_back(r.reportedUs);
+        whole.push_back(r.wholeUs);
         log.push_back(r.logUs);
         tree.push_back(r.treeUs);
         rest.push_back(r.traceUs - r.floorUs - r.overshootUs - r.logUs - r.treeUs);
@@ -231,6 +281,14 @@ int main(int argc, char** argv) {
     std::printf("ratio: min %.3f  median %.3f  max %.3f\n",
                 *std::min_element(ratios.begin(), ratios.end()), median(ratios),
                 *std::max_element(ratios.begin(), ratios.end()));
+    for (const auto& [name, us] : compared) {
+        if (us < 0)
+            std::printf("%-14s did not reach %s\n", name, destination.c_str());
+        else
+            std::printf("%-14s whole trace median %8.0f us; Hopskein's whole trace %8.0f us, "
+                        "ratio %.2f\n",
+                        name, us, median(whole), median(whole) / us);
+    }
     std::printf("bench_trace: median ratio %.2f over %zu traces of %d hops\n", median(ratios),
                 runs.size(), hops);
     return 0;
