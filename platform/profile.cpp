@@ -2,6 +2,8 @@
 // every other byte, replacing the file atomically.
 #include "platform/profile.h"
 
+#include "platform/eintr.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -173,9 +175,7 @@ bool readWholeFile(const std::string& path, std::string* out, bool* exists, mode
         *mode = st.st_mode & 07777;
     char buf[8192];
     for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = retryOnInterrupt([&] { return read(fd, buf, sizeof buf); });
         if (n < 0) {
             close(fd);
             return false;
@@ -191,9 +191,8 @@ bool readWholeFile(const std::string& path, std::string* out, bool* exists, mode
 bool writeAll(int fd, const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n =
+            retryOnInterrupt([&] { return write(fd, data.data() + done, data.size() - done); });
         if (n <= 0)
             return false;
         done += static_cast<std::size_t>(n);

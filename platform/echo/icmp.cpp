@@ -5,6 +5,7 @@
 
 #include "platform/echo/probe.h"
 #include "platform/echo/wire.h"
+#include "platform/eintr.h"
 #include "platform/errors.h"
 
 #include <atomic>
@@ -26,6 +27,7 @@ extern char** environ;
 namespace {
 
 using namespace platform::echo;
+using platform::retryOnInterrupt;
 
 constexpr int kHelperFd = 3;
 constexpr int kHelloWaitMs = 5000;
@@ -72,8 +74,7 @@ void stopHelper(EchoHandle* h) {
     if (h->helperFd >= 0)
         close(h->helperFd);
     if (h->helperPid > 0)
-        while (waitpid(h->helperPid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        retryOnInterrupt([&] { return waitpid(h->helperPid, nullptr, 0); });
     h->helperFd = -1;
     h->helperPid = -1;
 }
@@ -83,23 +84,17 @@ void stopHelper(EchoHandle* h) {
 int receiveHello(int fd, std::uint32_t* hello) {
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    int ready = retryOnInterrupt([&] {
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         long spentMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        pollfd p{fd, POLLIN, 0};
-        int ready =
-            spentMs < kHelloWaitMs ? poll(&p, 1, static_cast<int>(kHelloWaitMs - spentMs)) : 0;
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready != 1)
-            return 0;
-        long n;
-        do
-            n = recv(fd, hello, sizeof *hello, 0);
-        while (n < 0 && errno == EINTR);
-        return n == static_cast<long>(kHelloSize);
-    }
+        return spentMs < kHelloWaitMs ? poll(&p, 1, static_cast<int>(kHelloWaitMs - spentMs)) : 0;
+    });
+    if (ready != 1)
+        return 0;
+    long n = retryOnInterrupt([&] { return recv(fd, hello, sizeof *hello, 0); });
+    return n == static_cast<long>(kHelloSize);
 }
 
 // Starts the helper on a socketpair and waits for its hello. 1 when it has
@@ -138,17 +133,13 @@ int startHelper(EchoHandle* h, int* err) {
 void helperEcho(EchoHandle* h, const Request& r, Response* response, std::uint8_t* dataOut) {
     *response = Response{};
     std::size_t length = encodeRequest(r, h->message);
-    long n;
-    do
-        n = send(h->helperFd, h->message, length, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
+    long n = retryOnInterrupt([&] { return send(h->helperFd, h->message, length, MSG_NOSIGNAL); });
     if (n < 0) {
         response->code = static_cast<std::uint32_t>(errno);
         return;
     }
-    do
-        n = recv(h->helperFd, h->message, kResponseHeader + kMaxData, 0);
-    while (n < 0 && errno == EINTR);
+    n = retryOnInterrupt(
+        [&] { return recv(h->helperFd, h->message, kResponseHeader + kMaxData, 0); });
     if (n <= 0) {
         response->code = n == 0 ? EPIPE : static_cast<std::uint32_t>(errno);
         return;

@@ -12,6 +12,7 @@
 #include "platform/echo.h"
 
 #include "platform/echo/packet.h"
+#include "platform/eintr.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -27,6 +28,8 @@
 namespace platform::echo {
 
 namespace {
+
+using platform::retryOnInterrupt;
 
 constexpr std::size_t kBufferSize = 65536 + 64;
 constexpr int kReceiveBuffer = 1 << 20;
@@ -90,8 +93,9 @@ void clearPending(EchoSocket* s) {
 long sendRequest(EchoSocket* s, std::size_t length, const sockaddr_in& to) {
     const sockaddr* address = reinterpret_cast<const sockaddr*>(&to);
     for (int tries = 0;; tries++) {
-        long n = sendto(s->fd, s->buffer, length, 0, address, sizeof to);
-        if (n >= 0 || (errno != EINTR && (!s->datagram || tries >= 3)))
+        long n = retryOnInterrupt(
+            [&] { return sendto(s->fd, s->buffer, length, 0, address, sizeof to); });
+        if (n >= 0 || !s->datagram || tries >= 3)
             return n;
     }
 }
