@@ -3,6 +3,7 @@
 #include "platform/profile.h"
 
 #include "platform/eintr.h"
+#include "platform/errors.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -177,7 +178,9 @@ bool readWholeFile(const std::string& path, std::string* out, bool* exists, mode
     for (;;) {
         ssize_t n = retryOnInterrupt([&] { return read(fd, buf, sizeof buf); });
         if (n < 0) {
+            int err = errno;
             close(fd);
+            errno = err;
             return false;
         }
         if (n == 0)
@@ -193,15 +196,19 @@ bool writeAll(int fd, const std::string& data) {
     while (done < data.size()) {
         ssize_t n =
             retryOnInterrupt([&] { return write(fd, data.data() + done, data.size() - done); });
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO; // no progress and no reason given
             return false;
+        }
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
 // Writes data to a temporary file beside path and renames it over path, so
-// that path holds either the old or the whole new content.
+// that path holds either the old or the whole new content. On failure errno
+// is the first failed call's.
 bool replaceFile(const std::string& path, const std::string& data, mode_t mode) {
     std::size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
@@ -210,12 +217,24 @@ bool replaceFile(const std::string& path, const std::string& data, mode_t mode) 
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, data) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0)
+    int err = 0;
+    if (fchmod(fd, mode) != 0 || !writeAll(fd, data) || fsync(fd) != 0)
+        err = errno;
+    if (close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && rename(temp.c_str(), path.c_str()) == 0)
         return true;
+    if (err == 0)
+        err = errno;
     unlink(temp.c_str());
+    errno = err;
     return false;
+}
+
+// A write that failed for the reason err (an errno value).
+int writeFailed(int err) {
+    SetLastError(static_cast<std::uint32_t>(err));
+    return 0;
 }
 
 } // namespace
@@ -291,10 +310,10 @@ std::uint32_t profileReadInt(const char* section, const char* key, std::uint32_t
 
 int profileWriteString(const char* section, const char* key, const char* value, const char* file) {
     if (!section || !key || !value || !file || !*file)
-        return 0;
+        return writeFailed(EINVAL);
     std::string path = profilePath(file);
     if (std::string(file).find('/') == std::string::npos && !makeDirectories(configDirectory()))
-        return 0;
+        return writeFailed(errno);
     // A file that is a symbolic link is replaced where it really lives,
     // so that the link stays a link.
     if (char* real = realpath(path.c_str(), nullptr)) {
@@ -305,11 +324,11 @@ int profileWriteString(const char* section, const char* key, const char* value, 
     bool exists = false;
     mode_t mode = 0600;
     if (!readWholeFile(path, &content, &exists, &mode))
-        return 0;
+        return writeFailed(errno);
     std::optional<std::string> updated = profileTextWrite(content, section, key, value);
     if (!updated)
-        return 0;
-    return replaceFile(path, *updated, mode) ? 1 : 0;
+        return writeFailed(EINVAL);
+    return replaceFile(path, *updated, mode) ? 1 : writeFailed(errno);
 }
 
 } // namespace platform
