@@ -18,6 +18,12 @@ namespace platform {
 
 namespace {
 
+// The settings folder and a new file are their user's alone; an existing
+// file keeps every bit of its mode.
+constexpr mode_t kFolderMode = S_IRWXU;
+constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR;
+constexpr mode_t kModeBits = S_ISUID | S_ISGID | S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO;
+
 // One line of the content: [begin, end) is its text, [end, next) its line ending.
 struct Line {
     std::size_t begin, end, next;
@@ -158,7 +164,7 @@ bool makeDirectories(const std::string& dir) {
     for (std::size_t slash = 1; slash != std::string::npos;) {
         slash = dir.find('/', slash + 1);
         std::string part = dir.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST)
             return false;
     }
     return true;
@@ -173,7 +179,7 @@ bool readWholeFile(const std::string& path, std::string* out, bool* exists, mode
     *exists = true;
     struct stat st {};
     if (fstat(fd, &st) == 0)
-        *mode = st.st_mode & 07777;
+        *mode = st.st_mode & kModeBits;
     char buf[8192];
     for (;;) {
         ssize_t n = retryOnInterrupt([&] { return read(fd, buf, sizeof buf); });
@@ -301,7 +307,7 @@ std::uint32_t profileReadInt(const char* section, const char* key, std::uint32_t
                              const char* file) {
     std::string content;
     bool exists = false;
-    mode_t mode = 0600;
+    mode_t mode = kNewFileMode;
     if (!section || !key || !file || !readWholeFile(profilePath(file), &content, &exists, &mode) ||
         !exists)
         return defaultValue;
@@ -322,7 +328,7 @@ int profileWriteString(const char* section, const char* key, const char* value, 
     }
     std::string content;
     bool exists = false;
-    mode_t mode = 0600;
+    mode_t mode = kNewFileMode;
     if (!readWholeFile(path, &content, &exists, &mode))
         return writeFailed(errno);
     std::optional<std::string> updated = profileTextWrite(content, section, key, value);

@@ -50,7 +50,7 @@ int setOption(int fd, int level, int name, int value) {
 // Brings TTL, TOS and the DF choice to what the request asks, touching only
 // what changed since the last request.
 int applyOptions(EchoSocket* s, const Request& r) {
-    int df = (r.flags & 0x02) ? 1 : 0;
+    int df = (r.flags & IP_FLAG_DF) ? 1 : 0;
     if (r.ttl != s->ttl) {
         if (setOption(s->fd, IPPROTO_IP, IP_TTL, r.ttl) != 0)
             return 0;
