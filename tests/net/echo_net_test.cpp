@@ -432,6 +432,32 @@ TEST_P(EchoNetHelper, HelperThatStopsOrDiesIsEndedAndReplaced) {
     EXPECT_EQ(problems, "");
 }
 
+TEST_P(EchoNetHelper, ClosingTheHandleEndsAStoppedHelperAtOnce) {
+    std::string results, error;
+    int ok = runInClient(
+        net, Way::Helper, staged[Way::Helper],
+        [](const EchoApi& api, std::string* out) {
+            IcmpHandle h = api.create();
+            std::vector<pid_t> helpers = children();
+            if (h == ICMP_INVALID_HANDLE || helpers.size() != 1)
+                return 0;
+            kill(helpers[0], SIGSTOP);
+            if (!reachesState(helpers[0], 'T'))
+                *out += "the helper did not stop\n";
+            std::int64_t start = monotonicUs();
+            if (!api.close(h))
+                *out += "close failed\n";
+            if (monotonicUs() - start > 500000)
+                *out += "close took " + std::to_string((monotonicUs() - start) / 1000) + " ms\n";
+            if (!children().empty())
+                *out += "the helper is left\n";
+            return 1;
+        },
+        &results, &error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(results, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, EchoNetHelper, ::testing::Values(Way::Helper), wayParamName);
 
 } // namespace
