@@ -45,9 +45,9 @@ double nowUs() {
 // writes them).
 struct Timing {
     double startUs = 0, completeUs = 0;
-    double logUs = 0;    // appendLog
-    double treeUs = 0;   // recordHop and markDestination
-    double pauseUs = 0;  // alertableSleep
+    double logUs = 0;   // appendLog
+    double treeUs = 0;  // recordHop and markDestination
+    double pauseUs = 0; // alertableSleep
     int pauses = 0;
     double echoUs = 0; // IcmpSendEcho
 } timing;
