@@ -81,6 +81,17 @@ std::uint32_t sendBefore(HelperLink* link, std::size_t length, std::int64_t dead
     return IP_REQ_TIMED_OUT;
 }
 
+// Whether our child pid, running or dead, is still there to be reaped.
+// Only we reap the helper, so while it is, the pid is the helper's and no
+// other's; a program that lets the system reap its children (SIGCHLD
+// ignored) may have lost it already, and then the pid may be another's.
+int unreaped(pid_t pid) {
+    siginfo_t info{};
+    return retryOnInterrupt([&] {
+               return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+           }) == 0;
+}
+
 } // namespace
 
 HelperStart startHelper(HelperLink* link, std::int64_t waitMs, int* err) {
@@ -118,8 +129,7 @@ HelperStart startHelper(HelperLink* link, std::int64_t waitMs, int* err) {
 void endHelper(HelperLink* link) {
     if (link->fd >= 0)
         close(link->fd);
-    if (link->pid > 0) {
-        // Not reaped yet, so the pid is still this helper's and no other's.
+    if (link->pid > 0 && unreaped(link->pid)) {
         kill(link->pid, SIGKILL);
         retryOnInterrupt([&] { return waitpid(link->pid, nullptr, 0); });
     }
