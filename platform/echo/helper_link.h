@@ -3,10 +3,12 @@
 //
 // The helper is a child process on a socketpair (wire.h). The library never
 // trusts it to answer: every wait for it has a deadline, and a helper that
-// misses one (stopped, stuck) or dies is ended by the request that finds it
-// so, which then fails. Ended means killed, reaped and its socket closed; the
-// next request starts a new helper. A healthy helper answers within its
-// request's time-out, so for it nothing of this shows.
+// misses one (stopped, stuck) or dies while it serves a request is ended by
+// that request, which then fails. Ended means killed, reaped and its socket
+// closed; the next request starts a new helper. One found dead before a
+// request reaches it is replaced by that request, which it then serves. A
+// healthy helper answers within its request's time-out, so for it nothing
+// of this shows.
 #pragma once
 
 #include "platform/echo/wire.h"
