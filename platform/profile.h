@@ -38,7 +38,10 @@ namespace platform {
 std::uint32_t profileReadInt(const char* section, const char* key, std::uint32_t defaultValue,
                              const char* file);
 
-// WritePrivateProfileStringA: 1 when written, 0 when not (nothing changed).
+// WritePrivateProfileStringA: 1 when written, 0 when not (nothing changed)
+// with the last error saying why: EINVAL for a missing argument or a name or
+// value refused as below, else the errno of the failed step (making the
+// folder, reading the file, writing and replacing it).
 int profileWriteString(const char* section, const char* key, const char* value, const char* file);
 
 // The path a file name resolves to, as above.

@@ -1,6 +1,7 @@
 // Threads and the alertable sleep over pthreads and nanosleep.
 #include "platform/threads.h"
 
+#include "platform/eintr.h"
 #include "platform/errors.h"
 
 #include <cerrno>
@@ -52,8 +53,7 @@ void alertableSleep(std::uint32_t ms) {
     static_cast<void>(onTime);
     timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     // A signal cuts nanosleep short; it reports the rest, which we sleep on.
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    retryOnInterrupt([&] { return nanosleep(&left, &left); });
 }
 
 } // namespace platform

@@ -1,11 +1,13 @@
 #include "platform/profile.h"
 
 #include "config_folder.h"
+#include "platform/errors.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -174,6 +176,62 @@ TEST_F(Profile, UnreadableFileIsNeitherReadNorReplaced) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+// Each way a write can fail, and the last error it leaves.
+TEST_F(Profile, FailedWriteSetsTheLastErrorToWhy) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string file, section, key;
+        int expected;
+    } cases[] = {
+        {"a folder where the file should be",
+         [&] {
+             mkdir(folder.c_str(), 0700);
+             mkdir(path.c_str(), 0700);
+         },
+         "test.ini", "Settings", "Timeout", EISDIR},
+        {"a symbolic link loop",
+         [&] {
+             mkdir(folder.c_str(), 0700);
+             symlink(path.c_str(), path.c_str());
+         },
+         "test.ini", "Settings", "Timeout", ELOOP},
+        {"a missing folder", [] {}, root + "/missing/test.ini", "Settings", "Timeout", ENOENT},
+        {"a file where the config folder should be", [&] { std::ofstream(folder) << "in the way"; },
+         "test.ini", "Settings", "Timeout", ENOTDIR},
+        {"a key that would add a line", [] {}, "test.ini", "Settings", "Time\nout", EINVAL},
+        {"an empty section name", [] {}, "test.ini", " ", "Timeout", EINVAL},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        c.prepare();
+        SetLastError(0);
+        EXPECT_EQ(profileWriteString(c.section.c_str(), c.key.c_str(), "1", c.file.c_str()), 0)
+            << c.what;
+        EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(c.expected)) << c.what;
+    }
+    SetLastError(0);
+    EXPECT_EQ(profileWriteString("Settings", "Timeout", nullptr, "test.ini"), 0);
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(EINVAL)) << "no value";
+    std::filesystem::remove_all(folder);
+
+    // A file size limit below the new content stands in for a full disk.
+    put("[Settings]\nTimeout=1\n");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int written = profileWriteString("Settings", "Timeout", "123456", "test.ini");
+        _exit(written ? 255 : static_cast<int>(GetLastError()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EFBIG) << "a full disk";
+}
+
 TEST(ProfileText, ALastLineEndingInCarriageReturnGetsAWholeLineEnding) {
     // A bare '\r' at the end is part of the last line, not its ending.
     std::string written =
@@ -212,6 +270,7 @@ TEST_F(Profile, ReadOnlyFilesAndLinkLoopsAreNotWritten) {
     chmod(path.c_str(), 0444);
     EXPECT_EQ(profileReadInt("Settings", "Timeout", 9, "test.ini"), 3u);
     EXPECT_EQ(profileWriteString("Settings", "Timeout", "4", "test.ini"), 0);
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(EACCES));
     EXPECT_EQ(get(), "[Settings]\nTimeout=3\n");
     EXPECT_EQ(entriesInFolder(), 1);
 
