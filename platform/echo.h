@@ -10,7 +10,9 @@
  *   2. a raw ICMP socket, where the caller has CAP_NET_RAW;
  *   3. the helper hopskein-echo beside icmp.so, which has the file capability
  *      cap_net_raw, opens a raw socket, drops every capability and serves
- *      requests over a socketpair.
+ *      requests over a socketpair. A helper that stops answering or dies
+ *      costs the request it was serving (IP_REQ_TIMED_OUT, at most 100 ms
+ *      past its time-out) and is killed; the next request starts a new one.
  * A handle is used by one thread at a time; handles are independent.
  *
  * The reply buffer receives one ICMP_ECHO_REPLY followed by the echoed data;

@@ -8,7 +8,8 @@
 // Codes are 32-bit words. Values below 11000 are Linux errno values passed
 // through as they are; 11001..11022 are the IP status codes of the echo
 // library; 11001..11004 after a name lookup are the lookup errors of
-// sockets.h.
+// sockets.h. Codes with bit 29 set (the bit Windows leaves to applications)
+// are this platform's own: kModuleLoadFailed below.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,19 @@ void SetLastError(std::uint32_t code);
 
 namespace platform {
 
-// FormatMessageA for a system code: the system's text for an errno value,
-// empty when the system has none (every code it does not know).
+// A module file was found but the loader refused it (not a library, a
+// library it needs is missing, a symbol unresolved ...). Its text is the
+// loader's own message, which names the file and the reason.
+inline constexpr std::uint32_t kModuleLoadFailed = 0x20000001u;
+
+// FormatMessageA for a system code: the system's text for an errno value;
+// for kModuleLoadFailed the loader's message of the thread's latest failed
+// load; empty when the system has none (every code it does not know).
 std::string systemMessage(std::uint32_t code);
+
+// No Windows counterpart: sets the last error to kModuleLoadFailed and
+// keeps message (the loader's, never nullptr) as its text on this thread.
+void setModuleLoadFailed(const char* message);
 
 // The errno value err as a last-error code (EINTR-free callers only).
 inline void setLastErrorFromErrno(int err) {

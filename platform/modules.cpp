@@ -72,8 +72,10 @@ ModuleHandle loadModule(const char* name) {
         if (access(path.c_str(), F_OK) != 0)
             continue;
         void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module)
-            SetLastError(ENOEXEC);
+        if (!module) {
+            const char* why = dlerror();
+            setModuleLoadFailed(why ? why : path.c_str());
+        }
         return module;
     }
     SetLastError(ENOENT);

@@ -17,7 +17,9 @@ using ModuleHandle = void*;
 // SetDllDirectoryA: dir is searched first from now on; nullptr or "" clears it.
 void setModuleDirectory(const char* dir);
 
-// LoadLibraryA: the module's handle, or nullptr (last error set).
+// LoadLibraryA: the module's handle, or nullptr with the last error EINVAL
+// (not a bare name), ENOENT (found nowhere) or kModuleLoadFailed (found but
+// refused; systemMessage() gives the loader's reason).
 ModuleHandle loadModule(const char* name);
 
 // GetProcAddress: the address of an exported symbol, or nullptr.

@@ -2,6 +2,9 @@
 // every other byte, replacing the file atomically.
 #include "platform/profile.h"
 
+#include "platform/eintr.h"
+#include "platform/errors.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -15,14 +18,28 @@ namespace platform {
 
 namespace {
 
+// The settings folder and a new file are their user's alone; an existing
+// file keeps every bit of its mode.
+constexpr mode_t kFolderMode = S_IRWXU;
+constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR;
+constexpr mode_t kModeBits = S_ISUID | S_ISGID | S_ISVTX | S_IRWXU | S_IRWXG | S_IRWXO;
+
 // One line of the content: [begin, end) is its text, [end, next) its line ending.
 struct Line {
     std::size_t begin, end, next;
 };
 
+// The UTF-8 byte-order mark that some editors put first: it belongs to no
+// line, and a write keeps it where it was.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::size_t markLength(std::string_view content) {
+    return content.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+}
+
 std::vector<Line> splitLines(std::string_view content) {
     std::vector<Line> lines;
-    std::size_t pos = 0;
+    std::size_t pos = markLength(content);
     while (pos < content.size()) {
         std::size_t nl = content.find('\n', pos);
         std::size_t next = nl == std::string_view::npos ? content.size() : nl + 1;
@@ -155,7 +172,7 @@ bool makeDirectories(const std::string& dir) {
     for (std::size_t slash = 1; slash != std::string::npos;) {
         slash = dir.find('/', slash + 1);
         std::string part = dir.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST)
             return false;
     }
     return true;
@@ -170,14 +187,14 @@ bool readWholeFile(const std::string& path, std::string* out, bool* exists, mode
     *exists = true;
     struct stat st {};
     if (fstat(fd, &st) == 0)
-        *mode = st.st_mode & 07777;
+        *mode = st.st_mode & kModeBits;
     char buf[8192];
     for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = retryOnInterrupt([&] { return read(fd, buf, sizeof buf); });
         if (n < 0) {
+            int err = errno;
             close(fd);
+            errno = err;
             return false;
         }
         if (n == 0)
@@ -191,18 +208,21 @@ bool readWholeFile(const std::string& path, std::string* out, bool* exists, mode
 bool writeAll(int fd, const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+        ssize_t n =
+            retryOnInterrupt([&] { return write(fd, data.data() + done, data.size() - done); });
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO; // no progress and no reason given
             return false;
+        }
         done += static_cast<std::size_t>(n);
     }
     return true;
 }
 
 // Writes data to a temporary file beside path and renames it over path, so
-// that path holds either the old or the whole new content.
+// that path holds either the old or the whole new content. On failure errno
+// is the first failed call's.
 bool replaceFile(const std::string& path, const std::string& data, mode_t mode) {
     std::size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
@@ -211,12 +231,24 @@ bool replaceFile(const std::string& path, const std::string& data, mode_t mode) 
     int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, data) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp.c_str(), path.c_str()) == 0)
+    int err = 0;
+    if (fchmod(fd, mode) != 0 || !writeAll(fd, data) || fsync(fd) != 0)
+        err = errno;
+    if (close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && rename(temp.c_str(), path.c_str()) == 0)
         return true;
+    if (err == 0)
+        err = errno;
     unlink(temp.c_str());
+    errno = err;
     return false;
+}
+
+// A write that failed for the reason err (an errno value).
+int writeFailed(int err) {
+    SetLastError(static_cast<std::uint32_t>(err));
+    return 0;
 }
 
 } // namespace
@@ -266,7 +298,7 @@ std::optional<std::string> profileTextWrite(std::string_view content, std::strin
         return out;
     }
     out.append(content);
-    if (!out.empty() && out.back() != '\n')
+    if (out.size() > markLength(content) && out.back() != '\n')
         out.append(eol);
     out.append("[").append(section).append("]").append(eol).append(keyLine).append(eol);
     return out;
@@ -283,7 +315,7 @@ std::uint32_t profileReadInt(const char* section, const char* key, std::uint32_t
                              const char* file) {
     std::string content;
     bool exists = false;
-    mode_t mode = 0600;
+    mode_t mode = kNewFileMode;
     if (!section || !key || !file || !readWholeFile(profilePath(file), &content, &exists, &mode) ||
         !exists)
         return defaultValue;
@@ -292,10 +324,10 @@ std::uint32_t profileReadInt(const char* section, const char* key, std::uint32_t
 
 int profileWriteString(const char* section, const char* key, const char* value, const char* file) {
     if (!section || !key || !value || !file || !*file)
-        return 0;
+        return writeFailed(EINVAL);
     std::string path = profilePath(file);
     if (std::string(file).find('/') == std::string::npos && !makeDirectories(configDirectory()))
-        return 0;
+        return writeFailed(errno);
     // A file that is a symbolic link is replaced where it really lives,
     // so that the link stays a link.
     if (char* real = realpath(path.c_str(), nullptr)) {
@@ -304,13 +336,17 @@ int profileWriteString(const char* section, const char* key, const char* value, 
     }
     std::string content;
     bool exists = false;
-    mode_t mode = 0600;
+    mode_t mode = kNewFileMode;
     if (!readWholeFile(path, &content, &exists, &mode))
-        return 0;
+        return writeFailed(errno);
+    // A file its owner made read-only stays as it is, as the system's own
+    // profile writer leaves it; replacing it by a rename would not ask.
+    if (exists && ((mode & S_IWUSR) == 0 || access(path.c_str(), W_OK) != 0))
+        return writeFailed(EACCES);
     std::optional<std::string> updated = profileTextWrite(content, section, key, value);
     if (!updated)
-        return 0;
-    return replaceFile(path, *updated, mode) ? 1 : 0;
+        return writeFailed(EINVAL);
+    return replaceFile(path, *updated, mode) ? 1 : writeFailed(errno);
 }
 
 } // namespace platform

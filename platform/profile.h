@@ -5,7 +5,8 @@
 // lives in $XDG_CONFIG_HOME/hopskein (an absolute $XDG_CONFIG_HOME, else
 // ~/.config/hopskein), a folder made on the first write.
 //
-// The file: lines ending in "\n" or "\r\n". "[name]" opens a section (blanks
+// The file: a UTF-8 byte-order mark first, if any, then lines ending in
+// "\n" or "\r\n". "[name]" opens a section (blanks
 // around it allowed); "key=value" is a key, blanks around the key and before
 // the value ignored; lines starting with ';' or '#' are comments. Section and
 // key names match with letter case ignored; the first match counts.
@@ -20,7 +21,9 @@
 // goes after the section's last key; a missing section goes at the end. New
 // lines take the file's own line ending ("\n" for a new file). The file is
 // replaced atomically (temporary file in the same folder, flushed, renamed),
-// keeping its permissions: a write that fails leaves the old file untouched.
+// keeping its permissions (and a byte-order mark): a write that fails leaves
+// the old file untouched. A file without its owner's write permission, or
+// one this process may not write, is not written.
 // A file that is a symbolic link is replaced at its target; the link stays.
 #pragma once
 
@@ -35,7 +38,10 @@ namespace platform {
 std::uint32_t profileReadInt(const char* section, const char* key, std::uint32_t defaultValue,
                              const char* file);
 
-// WritePrivateProfileStringA: 1 when written, 0 when not (nothing changed).
+// WritePrivateProfileStringA: 1 when written, 0 when not (nothing changed)
+// with the last error saying why: EINVAL for a missing argument or a name or
+// value refused as below, else the errno of the failed step (making the
+// folder, reading the file, writing and replacing it).
 int profileWriteString(const char* section, const char* key, const char* value, const char* file);
 
 // The path a file name resolves to, as above.

@@ -7,8 +7,12 @@
 
 namespace platform {
 
+// A UTF-8 continuation byte is 10xxxxxx.
+constexpr unsigned char kContinuationMask = 0xC0;
+constexpr unsigned char kContinuationBits = 0x80;
+
 static bool isContinuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    return (static_cast<unsigned char>(c) & kContinuationMask) == kContinuationBits;
 }
 
 // The length a lead byte announces, 0 for a byte that leads nothing.

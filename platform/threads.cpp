@@ -1,12 +1,14 @@
 // Threads and the alertable sleep over pthreads and nanosleep.
 #include "platform/threads.h"
 
+#include "platform/eintr.h"
 #include "platform/errors.h"
 
 #include <cerrno>
 #include <ctime>
 #include <new>
 #include <pthread.h>
+#include <sys/prctl.h>
 
 namespace platform {
 
@@ -45,10 +47,13 @@ ThreadHandle createThread(void (*body)(void*), void* arg) {
 }
 
 void alertableSleep(std::uint32_t ms) {
+    // A pause paces probes: wake on time, not up to the 50 us late that a
+    // thread's default timer slack allows (set once per sleeping thread).
+    thread_local const int onTime = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    static_cast<void>(onTime);
     timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     // A signal cuts nanosleep short; it reports the rest, which we sleep on.
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    retryOnInterrupt([&] { return nanosleep(&left, &left); });
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 // closes. A malformed message ends it.
 #include "platform/echo/probe.h"
 #include "platform/echo/wire.h"
+#include "platform/eintr.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 using namespace platform::echo;
+using platform::retryOnInterrupt;
 
 namespace {
 
@@ -41,10 +43,7 @@ int dropCapabilities() {
 }
 
 int sendAll(const std::uint8_t* p, std::size_t n) {
-    long sent;
-    do
-        sent = send(kControlFd, p, n, MSG_NOSIGNAL);
-    while (sent < 0 && errno == EINTR);
+    long sent = retryOnInterrupt([&] { return send(kControlFd, p, n, MSG_NOSIGNAL); });
     return sent == static_cast<long>(n);
 }
 
@@ -54,10 +53,7 @@ int serve(EchoSocket* s) {
     static std::uint8_t out[kResponseHeader + kMaxData];
     static std::uint8_t echoed[kMaxData];
     for (;;) {
-        long n;
-        do
-            n = recv(kControlFd, in, sizeof in, MSG_TRUNC);
-        while (n < 0 && errno == EINTR);
+        long n = retryOnInterrupt([] { return recv(kControlFd, in, sizeof in, MSG_TRUNC); });
         if (n <= 0)
             return 0;
         Request r;

@@ -3,6 +3,7 @@
 // boundary; the layers below return codes.
 #include "platform/echo.h"
 
+#include "platform/echo/helper_link.h"
 #include "platform/echo/probe.h"
 #include "platform/echo/wire.h"
 #include "platform/errors.h"
@@ -10,32 +11,20 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
-#include <dlfcn.h>
 #include <new>
-#include <poll.h>
-#include <spawn.h>
-#include <string>
 #include <sys/random.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 using namespace platform::echo;
 
-constexpr int kHelperFd = 3;
-constexpr int kHelloWaitMs = 5000;
 constexpr std::uint8_t kDefaultTtl = 64;
 
 struct EchoHandle {
     EchoSocket socket; // the first two ways
-    int helperFd = -1; // the third: our end of the socketpair
-    pid_t helperPid = -1;
-    std::uint8_t* message = nullptr; // one helper message
+    HelperLink helper; // the third
+    int viaHelper = 0;
     std::uint16_t identifier = 0;
     std::uint16_t sequence = 0;
 };
@@ -52,115 +41,6 @@ std::uint16_t randomWord() {
 std::uint16_t nextIdentifier() {
     static std::atomic<std::uint16_t> next{randomWord()};
     return next.fetch_add(1);
-}
-
-// The helper lives beside this library, in the build tree as when installed.
-// Empty when this library's own path is unknown: a bare name would be looked
-// for in the working folder, which is no place to run a program from.
-std::string helperPath() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&IcmpCreateFile), &info) || !info.dli_fname)
-        return {};
-    std::string path = info.dli_fname;
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {};
-    return path.substr(0, slash + 1) + "hopskein-echo";
-}
-
-void stopHelper(EchoHandle* h) {
-    if (h->helperFd >= 0)
-        close(h->helperFd);
-    if (h->helperPid > 0)
-        while (waitpid(h->helperPid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    h->helperFd = -1;
-    h->helperPid = -1;
-}
-
-// Waits up to kHelloWaitMs for the helper's hello. A signal only cuts the
-// wait short; it goes on for the time that is left.
-int receiveHello(int fd, std::uint32_t* hello) {
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        timespec now;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        long spentMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        pollfd p{fd, POLLIN, 0};
-        int ready =
-            spentMs < kHelloWaitMs ? poll(&p, 1, static_cast<int>(kHelloWaitMs - spentMs)) : 0;
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready != 1)
-            return 0;
-        long n;
-        do
-            n = recv(fd, hello, sizeof *hello, 0);
-        while (n < 0 && errno == EINTR);
-        return n == static_cast<long>(kHelloSize);
-    }
-}
-
-// Starts the helper on a socketpair and waits for its hello. 1 when it has
-// its raw socket; else 0, *err the errno it reported (unchanged when it could
-// not be started at all).
-int startHelper(EchoHandle* h, int* err) {
-    std::string path = helperPath();
-    int pair[2];
-    if (path.empty() || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
-        return 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], kHelperFd);
-    char name[] = "hopskein-echo";
-    char* argv[] = {name, nullptr};
-    int spawned = posix_spawn(&h->helperPid, path.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pair[1]);
-    h->helperFd = pair[0];
-    if (spawned != 0) {
-        h->helperPid = -1;
-        stopHelper(h);
-        return 0;
-    }
-    std::uint32_t hello = 0;
-    if (receiveHello(h->helperFd, &hello)) {
-        if (hello == 0)
-            return 1;
-        *err = static_cast<int>(hello);
-    }
-    stopHelper(h);
-    return 0;
-}
-
-// One request through the helper.
-void helperEcho(EchoHandle* h, const Request& r, Response* response, std::uint8_t* dataOut) {
-    *response = Response{};
-    std::size_t length = encodeRequest(r, h->message);
-    long n;
-    do
-        n = send(h->helperFd, h->message, length, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        response->code = static_cast<std::uint32_t>(errno);
-        return;
-    }
-    do
-        n = recv(h->helperFd, h->message, kResponseHeader + kMaxData, 0);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-        response->code = n == 0 ? EPIPE : static_cast<std::uint32_t>(errno);
-        return;
-    }
-    if (!decodeResponse(h->message, static_cast<std::size_t>(n), r.size, response)) {
-        *response = Response{};
-        response->code = EPROTO;
-        return;
-    }
-    if (response->dataSize)
-        std::memcpy(dataOut, response->data, response->dataSize);
-    response->data = dataOut;
 }
 
 int validHandle(IcmpHandle handle) {
@@ -180,10 +60,18 @@ extern "C" __attribute__((visibility("default"))) IcmpHandle IcmpCreateFile(void
     int err = 0;
     if (openDatagramSocket(&h->socket, &err) || openRawSocket(&h->socket, &err))
         return h;
-    h->message = new (std::nothrow) std::uint8_t[kResponseHeader + kMaxData];
-    if (h->message && startHelper(h, &err))
+    // Without a helper that could say why, the reason is the raw socket's.
+    h->helper.message = new (std::nothrow) std::uint8_t[kResponseHeader + kMaxData];
+    int helperErr = 0;
+    HelperStart started =
+        h->helper.message ? startHelper(&h->helper, kHelloWaitMs, &helperErr) : HelperStart::Failed;
+    if (started == HelperStart::Serving) {
+        h->viaHelper = 1;
         return h;
-    delete[] h->message;
+    }
+    if (started == HelperStart::Refused)
+        err = helperErr;
+    delete[] h->helper.message;
     delete h;
     SetLastError(static_cast<std::uint32_t>(err));
     return ICMP_INVALID_HANDLE;
@@ -196,8 +84,8 @@ extern "C" __attribute__((visibility("default"))) int IcmpCloseHandle(IcmpHandle
     }
     EchoHandle* h = static_cast<EchoHandle*>(handle);
     closeEchoSocket(&h->socket);
-    stopHelper(h);
-    delete[] h->message;
+    endHelper(&h->helper);
+    delete[] h->helper.message;
     delete h;
     return 1;
 }
@@ -230,8 +118,8 @@ IcmpSendEcho(IcmpHandle handle, std::uint32_t destination, const void* data, std
               static_cast<const std::uint8_t*>(data)};
     std::uint8_t* dataOut = static_cast<std::uint8_t*>(replyBuffer) + sizeof(ICMP_ECHO_REPLY);
     Response answer;
-    if (h->helperFd >= 0)
-        helperEcho(h, r, &answer, dataOut);
+    if (h->viaHelper)
+        helperEcho(&h->helper, r, &answer, dataOut);
     else
         sendEcho(&h->socket, r, -1, &answer, dataOut);
     if (answer.code != 0) {

@@ -16,6 +16,10 @@ constexpr std::uint8_t kTimeExceeded = 11;
 constexpr std::uint8_t kParameterProblem = 12;
 constexpr std::uint8_t kProtocolIcmp = 1;
 constexpr std::size_t kIpHeaderMin = 20;
+// IPv4 header fields that share a byte or word with others.
+constexpr std::uint8_t kIhlMask = 0x0F;               // byte 0: header length in words
+constexpr std::uint8_t kDontFragmentBit = 0x40;       // byte 6: the flags' DF bit
+constexpr std::uint16_t kFragmentOffsetMask = 0x1FFF; // word 6: fragment offset
 
 std::uint16_t get16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
@@ -32,7 +36,7 @@ std::uint32_t getAddress(const std::uint8_t* p) {
 std::size_t ipHeaderLength(const std::uint8_t* p, std::size_t n) {
     if (n < kIpHeaderMin || (p[0] >> 4) != 4)
         return 0;
-    std::size_t length = static_cast<std::size_t>(p[0] & 0x0F) * 4;
+    std::size_t length = static_cast<std::size_t>(p[0] & kIhlMask) * 4;
     if (length < kIpHeaderMin || length > n || p[9] != kProtocolIcmp)
         return 0;
     return length;
@@ -68,7 +72,7 @@ int quotesOurPacket(const std::uint8_t* icmp, std::size_t n, const Probe& probe)
     const std::uint8_t* inner = icmp + kIcmpHeaderSize;
     std::size_t innerSize = n - kIcmpHeaderSize;
     std::size_t innerHeader = ipHeaderLength(inner, innerSize);
-    if (innerHeader == 0 || (get16(inner + 6) & 0x1FFF) != 0)
+    if (innerHeader == 0 || (get16(inner + 6) & kFragmentOffsetMask) != 0)
         return 0;
     if (getAddress(inner + 16) != probe.destination)
         return 0;
@@ -147,7 +151,8 @@ int parseRawPacket(const std::uint8_t* p, std::size_t n, const Probe& probe, Ans
     if (internetChecksum(icmp, size) != 0)
         return 0;
     std::uint32_t source = getAddress(p + 12);
-    Answer a{source, 0, p[8], p[1], static_cast<std::uint8_t>(p[6] & 0x40 ? 0x02 : 0), nullptr, 0};
+    std::uint8_t flags = p[6] & kDontFragmentBit ? IP_FLAG_DF : 0;
+    Answer a{source, 0, p[8], p[1], flags, nullptr, 0};
     if (icmp[0] == kEchoReply) {
         if (source != probe.destination || !isOurEchoReply(icmp, size, probe))
             return 0;

@@ -12,6 +12,7 @@
 #include "platform/echo.h"
 
 #include "platform/echo/packet.h"
+#include "platform/eintr.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -28,14 +29,10 @@ namespace platform::echo {
 
 namespace {
 
+using platform::retryOnInterrupt;
+
 constexpr std::size_t kBufferSize = 65536 + 64;
 constexpr int kReceiveBuffer = 1 << 20;
-
-std::int64_t nowNs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 int allocateBuffer(EchoSocket* s, int* err) {
     s->buffer = static_cast<std::uint8_t*>(std::malloc(kBufferSize));
@@ -53,7 +50,7 @@ int setOption(int fd, int level, int name, int value) {
 // Brings TTL, TOS and the DF choice to what the request asks, touching only
 // what changed since the last request.
 int applyOptions(EchoSocket* s, const Request& r) {
-    int df = (r.flags & 0x02) ? 1 : 0;
+    int df = (r.flags & IP_FLAG_DF) ? 1 : 0;
     if (r.ttl != s->ttl) {
         if (setOption(s->fd, IPPROTO_IP, IP_TTL, r.ttl) != 0)
             return 0;
@@ -90,8 +87,9 @@ void clearPending(EchoSocket* s) {
 long sendRequest(EchoSocket* s, std::size_t length, const sockaddr_in& to) {
     const sockaddr* address = reinterpret_cast<const sockaddr*>(&to);
     for (int tries = 0;; tries++) {
-        long n = sendto(s->fd, s->buffer, length, 0, address, sizeof to);
-        if (n >= 0 || (errno != EINTR && (!s->datagram || tries >= 3)))
+        long n = retryOnInterrupt(
+            [&] { return sendto(s->fd, s->buffer, length, 0, address, sizeof to); });
+        if (n >= 0 || !s->datagram || tries >= 3)
             return n;
     }
 }
@@ -184,7 +182,7 @@ int readQueue(EchoSocket* s, int errorQueue, const Probe& probe, std::int64_t de
               Answer* answer) {
     char control[512];
     for (int count = 1; count < 1 << 20; count++) {
-        if (count % 64 == 0 && nowNs() >= deadline)
+        if (count % 64 == 0 && monotonicNs() >= deadline)
             return 0;
         sockaddr_in from{};
         msghdr m;
@@ -208,10 +206,10 @@ int awaitAnswer(EchoSocket* s, const Probe& probe, std::int64_t deadline, int ca
     for (;;) {
         if ((s->datagram && (ready & POLLERR) && readQueue(s, 1, probe, deadline, answer)) ||
             ((ready & (POLLIN | POLLERR)) && readQueue(s, 0, probe, deadline, answer))) {
-            *arrival = nowNs();
+            *arrival = monotonicNs();
             return 1;
         }
-        std::int64_t left = deadline - nowNs();
+        std::int64_t left = deadline - monotonicNs();
         if (left <= 0)
             return 0;
         pollfd fds[2] = {{s->fd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
@@ -227,6 +225,12 @@ int awaitAnswer(EchoSocket* s, const Probe& probe, std::int64_t deadline, int ca
 }
 
 } // namespace
+
+std::int64_t monotonicNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 int openDatagramSocket(EchoSocket* s, int* err) {
     *s = EchoSocket{};
@@ -300,7 +304,7 @@ void sendEcho(EchoSocket* s, const Request& r, int cancelFd, Response* response,
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = r.destination;
-    std::int64_t sent = nowNs();
+    std::int64_t sent = monotonicNs();
     if (sendRequest(s, kIcmpHeaderSize + r.size, to) < 0) {
         response->code = sendFailure(errno);
         return;

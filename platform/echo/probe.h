@@ -31,4 +31,7 @@ void closeEchoSocket(EchoSocket* s);
 void sendEcho(EchoSocket* s, const Request& request, int cancelFd, Response* response,
               std::uint8_t* dataOut);
 
+// The monotonic clock in nanoseconds, the one every deadline here is on.
+std::int64_t monotonicNs();
+
 } // namespace platform::echo

@@ -66,6 +66,14 @@ TraceResult runTrace(Window window, const char* address) {
     return r;
 }
 
+std::string pingingLine(const char* destination) {
+    return "Pinging " + std::string(destination) + " with 32 bytes of data:";
+}
+
+std::string completeLine(int hops) {
+    return "Traceroute complete: Destination is " + std::to_string(hops) + " hops away";
+}
+
 std::vector<int> sentTtls(const std::vector<std::string>& calls) {
     std::vector<int> ttls;
     for (const std::string& c : calls)

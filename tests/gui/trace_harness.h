@@ -30,6 +30,11 @@ struct TraceResult {
 // module of the last useEchoModule and records what it left.
 TraceResult runTrace(platform::Window window, const char* address);
 
+// A trace's start line for a dotted destination without a host entry, and
+// its complete line.
+std::string pingingLine(const char* destination);
+std::string completeLine(int hops);
+
 // The TTLs of the recorded sends, in order.
 std::vector<int> sentTtls(const std::vector<std::string>& calls);
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,14 +32,6 @@ std::string reply(const char* from, int bytes, int ms, int ttl, int average) {
     return "Reply from " + std::string(from) + ": bytes=" + std::to_string(bytes) +
            " time=" + std::to_string(ms) + "ms TTL=" + std::to_string(ttl) +
            " Avg time=" + std::to_string(average) + "ms";
-}
-
-std::string pinging(const char* dest) {
-    return "Pinging " + std::string(dest) + " with 32 bytes of data:";
-}
-
-std::string complete(int hops) {
-    return "Traceroute complete: Destination is " + std::to_string(hops) + " hops away";
 }
 
 // Polls done() from a thread that is not the UI thread, for up to ms.
@@ -83,39 +76,44 @@ struct TraceCase {
     std::string tree = {}; // the route tree after it, when the case names it
 };
 
+void PrintTo(const TraceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::vector<TraceCase> traceCases() {
     std::vector<TraceCase> c;
-    c.push_back({"DestinationAtFirstHop",
-                 "scripted",
-                 kDest,
-                 "reply 198.51.100.2 0 5 60",
-                 1000,
-                 5,
-                 0,
-                 1,
-                 {pinging(kDest), reply(kDest, 32, 5, 60, 5), complete(1)},
-                 {1},
-                 nullptr});
+    c.push_back(
+        {"DestinationAtFirstHop",
+         "scripted",
+         kDest,
+         "reply 198.51.100.2 0 5 60",
+         1000,
+         5,
+         0,
+         1,
+         {harness::pingingLine(kDest), reply(kDest, 32, 5, 60, 5), harness::completeLine(1)},
+         {1},
+         nullptr});
     {
         std::vector<int> ttls = range(1, 7);
         ttls.insert(ttls.end(), {7, 7, 8});
-        c.push_back(
-            {"FailedProbesAtATtlCountInItsAverage",
-             "scripted",
-             kDest,
-             "6*reply 192.0.2.1 11013 1 64; 2*fail 11010; reply 192.0.2.7 11013 30 60;"
-             "reply 198.51.100.2 0 40 55",
-             1000,
-             5,
-             0,
-             1,
-             {pinging(kDest), reply("192.0.2.1", 0, 1, 64, 1), reply("192.0.2.1", 0, 1, 64, 1),
-              reply("192.0.2.1", 0, 1, 64, 1), reply("192.0.2.1", 0, 1, 64, 1),
-              reply("192.0.2.1", 0, 1, 64, 1), reply("192.0.2.1", 0, 1, 64, 1), kTimedOut,
-              kTimedOut, reply("192.0.2.7", 0, 30, 60, 676), reply(kDest, 32, 40, 55, 40),
-              complete(8)},
-             ttls,
-             nullptr});
+        c.push_back({"FailedProbesAtATtlCountInItsAverage",
+                     "scripted",
+                     kDest,
+                     "6*reply 192.0.2.1 11013 1 64; 2*fail 11010; reply 192.0.2.7 11013 30 60;"
+                     "reply 198.51.100.2 0 40 55",
+                     1000,
+                     5,
+                     0,
+                     1,
+                     {harness::pingingLine(kDest), reply("192.0.2.1", 0, 1, 64, 1),
+                      reply("192.0.2.1", 0, 1, 64, 1), reply("192.0.2.1", 0, 1, 64, 1),
+                      reply("192.0.2.1", 0, 1, 64, 1), reply("192.0.2.1", 0, 1, 64, 1),
+                      reply("192.0.2.1", 0, 1, 64, 1), kTimedOut, kTimedOut,
+                      reply("192.0.2.7", 0, 30, 60, 676), reply(kDest, 32, 40, 55, 40),
+                      harness::completeLine(8)},
+                     ttls,
+                     nullptr});
     }
     c.push_back({"FailedProbesCountOverTheWholeTrace",
                  "scripted",
@@ -126,8 +124,8 @@ std::vector<TraceCase> traceCases() {
                  3,
                  0,
                  1,
-                 {pinging(kDest), kTimedOut, reply("192.0.2.1", 0, 2, 64, 501), kTimedOut,
-                  reply("192.0.2.6", 0, 3, 63, 501), kTimedOut,
+                 {harness::pingingLine(kDest), kTimedOut, reply("192.0.2.1", 0, 2, 64, 501),
+                  kTimedOut, reply("192.0.2.6", 0, 3, 63, 501), kTimedOut,
                   "Trace to 198.51.100.2 Stopped Due to 3 timeouts"},
                  {1, 1, 2, 2, 3},
                  nullptr});
@@ -141,7 +139,7 @@ std::vector<TraceCase> traceCases() {
                      max,
                      0,
                      1,
-                     {pinging(kDest), kTimedOut,
+                     {harness::pingingLine(kDest), kTimedOut,
                       "Trace to 198.51.100.2 Stopped Due to " + std::to_string(max) + " timeouts"},
                      {1},
                      nullptr});
@@ -153,7 +151,8 @@ std::vector<TraceCase> traceCases() {
                  0xFFFFFFFFu,
                  0,
                  1,
-                 {pinging(kDest), kTimedOut, "Trace to 198.51.100.2 Stopped Due to -1 timeouts"},
+                 {harness::pingingLine(kDest), kTimedOut,
+                  "Trace to 198.51.100.2 Stopped Due to -1 timeouts"},
                  {1},
                  nullptr});
     // Two failed probes of 3,000,000,000 ms each pass 2^32 in their sum.
@@ -165,8 +164,9 @@ std::vector<TraceCase> traceCases() {
                  3,
                  0,
                  1,
-                 {pinging(kDest), kTimedOut, kTimedOut, reply("192.0.2.1", 0, 1000, 64, 2000000333),
-                  kTimedOut, "Trace to 198.51.100.2 Stopped Due to 3 timeouts"},
+                 {harness::pingingLine(kDest), kTimedOut, kTimedOut,
+                  reply("192.0.2.1", 0, 1000, 64, 2000000333), kTimedOut,
+                  "Trace to 198.51.100.2 Stopped Due to 3 timeouts"},
                  {1, 1, 1, 2},
                  nullptr});
     c.push_back({"StopBeforeTheFirstProbeLogsOnlyTheStartLine",
@@ -177,42 +177,43 @@ std::vector<TraceCase> traceCases() {
                  5,
                  1,
                  1,
-                 {pinging(kDest)},
+                 {harness::pingingLine(kDest)},
                  {},
                  nullptr});
-    c.push_back({"EchoReplyFromAnotherAddressCompletes",
-                 "scripted",
-                 kDest,
-                 "reply 192.0.2.1 0 3 64",
-                 1000,
-                 5,
-                 0,
-                 1,
-                 {pinging(kDest), reply("192.0.2.1", 32, 3, 64, 3), complete(1)},
-                 {1},
-                 nullptr,
-                 "<LocalHost> [0] + open\n  (192.0.2.1) [0] sel\n"});
     c.push_back(
-        {"ErrorFromTheDestinationGoesOn",
+        {"EchoReplyFromAnotherAddressCompletes",
          "scripted",
          kDest,
-         "reply 198.51.100.2 11003 2 60; reply 198.51.100.2 0 3 60",
+         "reply 192.0.2.1 0 3 64",
          1000,
          5,
          0,
          1,
-         {pinging(kDest), reply(kDest, 0, 2, 60, 2), reply(kDest, 32, 3, 60, 3), complete(2)},
-         {1, 2},
+         {harness::pingingLine(kDest), reply("192.0.2.1", 32, 3, 64, 3), harness::completeLine(1)},
+         {1},
          nullptr,
-         "<LocalHost> [0] + open\n  (198.51.100.2) [5] + open\n"
-         "    (198.51.100.2) [5] sel\n"});
+         "<LocalHost> [0] + open\n  (192.0.2.1) [0] sel\n"});
+    c.push_back({"ErrorFromTheDestinationGoesOn",
+                 "scripted",
+                 kDest,
+                 "reply 198.51.100.2 11003 2 60; reply 198.51.100.2 0 3 60",
+                 1000,
+                 5,
+                 0,
+                 1,
+                 {harness::pingingLine(kDest), reply(kDest, 0, 2, 60, 2),
+                  reply(kDest, 32, 3, 60, 3), harness::completeLine(2)},
+                 {1, 2},
+                 nullptr,
+                 "<LocalHost> [0] + open\n  (198.51.100.2) [5] + open\n"
+                 "    (198.51.100.2) [5] sel\n"});
     {
         std::vector<int> ttls = range(1, 255);
         ttls.insert(ttls.end(), {0, 1});
-        std::vector<std::string> lines{pinging(kDest)};
+        std::vector<std::string> lines{harness::pingingLine(kDest)};
         lines.insert(lines.end(), 256, reply("192.0.2.1", 0, 0, 64, 0));
         lines.push_back(reply(kDest, 32, 1, 64, 1));
-        lines.push_back(complete(1));
+        lines.push_back(harness::completeLine(1));
         c.push_back({"TtlWrapsFrom255ToZero", "scripted", kDest,
                      "256*reply 192.0.2.1 11013 0 64; reply 198.51.100.2 0 1 64", 1000, 5, 0, 1,
                      lines, ttls, nullptr});
@@ -225,7 +226,7 @@ std::vector<TraceCase> traceCases() {
                  5,
                  0,
                  1,
-                 {pinging(kDest), reply(kDest, 32, 1, 64, 1), complete(1),
+                 {harness::pingingLine(kDest), reply(kDest, 32, 1, 64, 1), harness::completeLine(1),
                   "Error closing ICMP handle, err: IP_BUF_TOO_SMALL (11001)"},
                  {1},
                  nullptr});
@@ -237,7 +238,8 @@ std::vector<TraceCase> traceCases() {
                  5,
                  0,
                  1,
-                 {pinging("255.255.255.255"), reply("192.0.2.1", 32, 1, 64, 1), complete(1)},
+                 {harness::pingingLine("255.255.255.255"), reply("192.0.2.1", 32, 1, 64, 1),
+                  harness::completeLine(1)},
                  {1},
                  "Hopskein - 255.255.255.255"});
     c.push_back({"HostEntryNamesTitleAndStartLine",
@@ -249,7 +251,7 @@ std::vector<TraceCase> traceCases() {
                  0,
                  1,
                  {"Pinging localhost [127.0.0.1] with 32 bytes of data:",
-                  reply("127.0.0.1", 32, 1, 64, 1), complete(1)},
+                  reply("127.0.0.1", 32, 1, 64, 1), harness::completeLine(1)},
                  {1},
                  "Hopskein - (127.0.0.1) localhost"});
     c.push_back({"EmptyTextFailsItsLookup",
@@ -369,7 +371,8 @@ TEST(TraceRoute, OtherErrorBoxHoldsUpOnlyTheTrace) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].caption, "Other Error");
             EXPECT_EQ(boxes[0].text, systemMessage(87));
-            EXPECT_EQ(harness::logLines(window), std::vector<std::string>{pinging(kDest)});
+            EXPECT_EQ(harness::logLines(window),
+                      std::vector<std::string>{harness::pingingLine(kDest)});
             // The window is usable meanwhile.
             EXPECT_EQ(setDialogItemText(window, res::AddressEdit, "typed meanwhile"), 1);
             EXPECT_EQ(dialogItemText(window, res::AddressEdit), "typed meanwhile");
@@ -378,9 +381,9 @@ TEST(TraceRoute, OtherErrorBoxHoldsUpOnlyTheTrace) {
         TraceResult r = harness::runTrace(window, kDest);
         user.join();
         EXPECT_EQ(r.result, 1);
-        EXPECT_EQ(r.lines,
-                  (std::vector<std::string>{pinging(kDest), "IcmpSendEcho() failed, err: (87) ",
-                                            reply(kDest, 32, 1, 64, 500), complete(1)}));
+        EXPECT_EQ(r.lines, (std::vector<std::string>{
+                               harness::pingingLine(kDest), "IcmpSendEcho() failed, err: (87) ",
+                               reply(kDest, 32, 1, 64, 500), harness::completeLine(1)}));
         EXPECT_EQ(harness::sentTtls(r.calls), (std::vector<int>{1, 1}));
     });
 }
@@ -399,10 +402,72 @@ TEST(TraceRoute, TimeoutChangedDuringATraceCountsForAveragesOnly) {
         });
         TraceResult r = harness::runTrace(window, kDest);
         settings.join();
-        EXPECT_EQ(r.lines, (std::vector<std::string>{pinging(kDest), kTimedOut,
-                                                     reply("192.0.2.1", 0, 10, 64, 255),
-                                                     reply(kDest, 32, 1, 64, 1), complete(2)}));
+        EXPECT_EQ(r.lines,
+                  (std::vector<std::string>{harness::pingingLine(kDest), kTimedOut,
+                                            reply("192.0.2.1", 0, 10, 64, 255),
+                                            reply(kDest, 32, 1, 64, 1), harness::completeLine(2)}));
         expectEverySend(r.calls, 1000);
+    });
+}
+
+// The table's codes give their texts and no box; any other code, compared as
+// a signed number, gives its number and a box with the system's text for it
+// (or one naming the code when the system has none).
+TEST(StatusText, TableCodesOrANumberAndABox) {
+    harness::runWithWorker([](Window) {
+        std::mutex seenLock;
+        std::vector<test::MessageBoxInfo> seen;
+        std::atomic<bool> done{false};
+        std::thread user([&] {
+            while (!done.load()) {
+                // Seen before it is closed, so before StatusText returns.
+                harness::onUi([&] {
+                    std::vector<test::MessageBoxInfo> boxes = test::messageBoxes();
+                    if (boxes.empty())
+                        return;
+                    std::lock_guard<std::mutex> hold(seenLock);
+                    seen.push_back(boxes[0]);
+                    test::dismissMessageBox();
+                });
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        const struct {
+            std::uint32_t code;
+            const char* text;
+        } cases[] = {{11001, "IP_BUF_TOO_SMALL (11001)"},
+                     {11013, "IP_TTL_EXPIRED_TRANSIT (11013)"},
+                     {11022, "IP_UNLOAD (11022)"},
+                     {11000, "(11000) "},
+                     {11023, "(11023) "},
+                     {0, "(0) "},
+                     {87, "(87) "},
+                     {0xFFFFFFFFu, "(-1) "}};
+        for (const auto& c : cases) {
+            {
+                std::lock_guard<std::mutex> hold(seenLock);
+                seen.clear();
+            }
+            char out[kStatusTextSize];
+            StatusText(c.code, out);
+            EXPECT_STREQ(out, c.text);
+            std::lock_guard<std::mutex> hold(seenLock);
+            if (c.text[0] != '(') {
+                EXPECT_TRUE(seen.empty()) << c.code;
+                continue;
+            }
+            EXPECT_EQ(seen.size(), 1u) << c.code;
+            if (seen.empty())
+                continue;
+            std::string message = systemMessage(c.code);
+            if (message.empty())
+                message =
+                    "Unknown error " + std::to_string(static_cast<std::int32_t>(c.code)) + ".";
+            EXPECT_EQ(seen[0].text, message);
+            EXPECT_EQ(seen[0].caption, "Other Error");
+        }
+        done = true;
+        user.join();
     });
 }
 

@@ -304,25 +304,33 @@ TEST_P(EchoNetNoWay, ReverseNamesResolveInsideTheClient) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, EchoNetNoWay, ::testing::Values(Way::None), wayParamName);
 
-// The capability and privilege lines of each child process of ours.
-std::vector<std::string> childStatus() {
-    std::vector<std::string> children;
+// The child processes of ours, zombies included.
+std::vector<pid_t> children() {
+    std::vector<pid_t> pids;
     std::string self = std::to_string(getpid());
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream status(entry.path() / "status");
-        std::string line, caps;
-        bool ours = false;
-        while (std::getline(status, line)) {
+        std::string line;
+        while (std::getline(status, line))
             if (line == "PPid:\t" + self)
-                ours = true;
+                pids.push_back(std::atoi(entry.path().filename().c_str()));
+    }
+    return pids;
+}
+
+// The capability and privilege lines of each child process of ours.
+std::vector<std::string> childStatus() {
+    std::vector<std::string> statuses;
+    for (pid_t pid : children()) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line, caps;
+        while (std::getline(status, line))
             if (line.starts_with("CapPrm:") || line.starts_with("CapEff:") ||
                 line.starts_with("NoNewPrivs:"))
                 caps += line + "\n";
-        }
-        if (ours)
-            children.push_back(caps);
+        statuses.push_back(caps);
     }
-    return children;
+    return statuses;
 }
 
 class EchoNetHelper : public EchoNetwork {};
@@ -340,6 +348,114 @@ TEST_P(EchoNetHelper, HelperKeepsNoCapabilityAndEndsWithItsHandle) {
     });
     EXPECT_EQ(results, "CapPrm:\t0000000000000000\nCapEff:\t0000000000000000\nNoNewPrivs:\t1\n"
                        "handles: 2\nafter close: 1\nanswered\n");
+}
+
+// The state letter of a process in /proc (R, S, T, Z ...), '?' once gone.
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
+}
+
+// Waits up to a second for the process to reach the state.
+bool reachesState(pid_t pid, char state) {
+    for (int i = 0; i < 1000 && processState(pid) != state; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return processState(pid) == state;
+}
+
+// How a helper lets a request down: stopped or killed, before the request
+// reaches it or while it waits for the silent hop on the request's behalf.
+struct HelperFault {
+    const char* name;
+    int signal;
+    int afterMs; // into the request; -1: before it
+    const char* destination;
+    std::uint8_t ttl;
+    std::uint32_t timeoutMs;
+    bool answered; // a helper found dead before the request is replaced at once
+    std::int64_t minMs, maxMs;
+};
+
+// Whatever the helper does, the request ends near its time-out (sooner when
+// the helper dies), the helper is killed and reaped, and the next request
+// is served by a new one.
+TEST_P(EchoNetHelper, HelperThatStopsOrDiesIsEndedAndReplaced) {
+    const HelperFault faults[] = {
+        {"stopped before the request", SIGSTOP, -1, kDestA, 64, 300, false, 300, 500},
+        {"stopped while it waits", SIGSTOP, 50, kDestB, 3, 300, false, 300, 500},
+        {"killed while it waits", SIGKILL, 50, kDestB, 3, 2000, false, 50, 1000},
+        {"killed before the request", SIGKILL, -1, kDestA, 64, 2000, true, 0, 1000},
+    };
+    std::string problems = runWithHandle([&](const EchoApi& api, IcmpHandle h, std::string* out) {
+        for (const HelperFault& f : faults) {
+            std::string name = std::string(f.name) + ": ";
+            std::vector<pid_t> before = children();
+            if (before.size() != 1 ||
+                !answers(probe(api, h, kDestA, 64, kQuick), {kDestA, 64, kDestA, 0, 61})) {
+                *out += name + "no healthy helper to start with\n";
+                return;
+            }
+            pid_t helper = before[0];
+            if (f.afterMs < 0) {
+                kill(helper, f.signal);
+                if (!reachesState(helper, f.signal == SIGSTOP ? 'T' : 'Z'))
+                    *out += name + "the signal did not take\n";
+            }
+            std::thread signaller([&] {
+                if (f.afterMs >= 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(f.afterMs));
+                    kill(helper, f.signal);
+                }
+            });
+            ProbeResult r = probe(api, h, f.destination, f.ttl, f.timeoutMs);
+            signaller.join();
+            std::int64_t ms = r.elapsedUs / 1000;
+            if (f.answered && r.count != 1)
+                *out += name + "unanswered, last error " + std::to_string(r.error) + "\n";
+            if (!f.answered && (r.count != 0 || r.error != IP_REQ_TIMED_OUT))
+                *out += name + "not a time-out: last error " + std::to_string(r.error) + "\n";
+            if (ms < f.minMs || ms > f.maxMs)
+                *out += name + "took " + std::to_string(ms) + " ms\n";
+            for (pid_t pid : children())
+                if (pid == helper)
+                    *out += name + "the old helper is left (state " + processState(pid) + ")\n";
+            if (!answers(probe(api, h, kDestA, 64, kQuick), {kDestA, 64, kDestA, 0, 61}))
+                *out += name + "the next request is unanswered\n";
+            std::vector<pid_t> after = children();
+            if (after.size() != 1 || after[0] == helper)
+                *out += name + std::to_string(after.size()) + " helpers after\n";
+        }
+    });
+    EXPECT_EQ(problems, "");
+}
+
+TEST_P(EchoNetHelper, ClosingTheHandleEndsAStoppedHelperAtOnce) {
+    std::string results, error;
+    int ok = runInClient(
+        net, Way::Helper, staged[Way::Helper],
+        [](const EchoApi& api, std::string* out) {
+            IcmpHandle h = api.create();
+            std::vector<pid_t> helpers = children();
+            if (h == ICMP_INVALID_HANDLE || helpers.size() != 1)
+                return 0;
+            kill(helpers[0], SIGSTOP);
+            if (!reachesState(helpers[0], 'T'))
+                *out += "the helper did not stop\n";
+            std::int64_t start = monotonicUs();
+            if (!api.close(h))
+                *out += "close failed\n";
+            if (monotonicUs() - start > 500000)
+                *out += "close took " + std::to_string((monotonicUs() - start) / 1000) + " ms\n";
+            if (!children().empty())
+                *out += "the helper is left\n";
+            return 1;
+        },
+        &results, &error);
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(results, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EchoNetHelper, ::testing::Values(Way::Helper), wayParamName);

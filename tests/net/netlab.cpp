@@ -20,7 +20,18 @@ const std::vector<HostName> kHostNames = {
     {kSilentRouter, "silent.hops.test"},  {kDestA, "desta.hops.test"},
     {kRejecting, "rejecting.hops.test"},  {kSlow, "slow.hops.test"},
     {kDestB, "destb.hops.test"},          {kFloodAddress, "flood.hops.test"},
+    {"203.0.113.130", kOverlongName},     {"203.0.113.134", kUnruly},
 };
+
+// 304 characters: five labels of 59 letters, then "hops" (the hosts file
+// takes what DNS would refuse).
+const char* const kOverlongName =
+    "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa."
+    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb."
+    "ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc."
+    "ddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd."
+    "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee.hops";
+const char* const kUnruly = "bell\a<b>bold</b>&amp;%s%n.hops.test";
 
 namespace {
 
@@ -201,8 +212,12 @@ std::string longPathEnd(int link, int end) {
 
 } // namespace
 
+std::string longPathAddress(int i) {
+    return longPathEnd(i - 1, 2);
+}
+
 std::string longPathDestination(int routers) {
-    return longPathEnd(routers, 2);
+    return longPathAddress(routers + 1);
 }
 
 int addLongPath(Network* net, int routers, std::string* error) {

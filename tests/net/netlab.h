@@ -57,6 +57,11 @@ struct HostName {
     const char* name;
 };
 extern const std::vector<HostName> kHostNames;
+// The reverse names of the long path's first two routers: one of 304
+// characters, and one with a control character, markup and printf
+// directives.
+extern const char* const kOverlongName;
+extern const char* const kUnruly;
 
 struct Network {
     std::string prefix; // unique for this run
@@ -78,6 +83,9 @@ std::string missingPrerequisite();
 // routers + 4 hops from the client. 1, or 0 with *error.
 int addLongPath(Network* net, int routers, std::string* error);
 std::string longPathDestination(int routers);
+// The address that namespace i of the long path (1 .. routers, then the
+// destination) answers the client from.
+std::string longPathAddress(int i);
 
 // Moves this process into the client namespace, its hosts file and an
 // nsswitch.conf that looks names up in it alone bound on /etc in a private

@@ -2,7 +2,8 @@
 // child that drives icmp.so through its C interface with one way allowed.
 #include "tests/net/netlab.h"
 
-#include <cerrno>
+#include "platform/eintr.h"
+
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -289,8 +290,7 @@ pid_t startFlood(Network* net) {
 
 void stopDaemon(Network* net, pid_t pid) {
     kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    platform::retryOnInterrupt([&] { return waitpid(pid, nullptr, 0); });
     std::erase(net->daemons, pid);
 }
 
@@ -376,14 +376,16 @@ int runInClient(const Network& net, Way way, const std::string& moduleDir,
     close(pipeFds[1]);
     results->clear();
     char chunk[4096];
-    long n;
-    while ((n = read(pipeFds[0], chunk, sizeof chunk)) > 0 || (n < 0 && errno == EINTR))
-        if (n > 0)
-            results->append(chunk, static_cast<std::size_t>(n));
+    for (;;) {
+        long n = platform::retryOnInterrupt([&] { return read(pipeFds[0], chunk, sizeof chunk); });
+        if (n <= 0)
+            break;
+        results->append(chunk, static_cast<std::size_t>(n));
+    }
     close(pipeFds[0]);
     int status = 0;
-    while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (pid > 0)
+        platform::retryOnInterrupt([&] { return waitpid(pid, &status, 0); });
     if (pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return 1;
     *error = pid < 0 ? "fork failed" : *results;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <link.h>
 #include <thread>
@@ -54,6 +55,31 @@ TEST(LoadModule, RefusesPathsAndReportsMissingFiles) {
     setModuleDirectory(nullptr);
     // Without the module directory the test module is not found elsewhere.
     EXPECT_EQ(loadModule("TESTMOD.DLL"), nullptr);
+}
+
+// Files that are there but are no module: the last error says so, and its
+// text is the loader's own, naming the file, on the thread that loaded it.
+TEST(LoadModule, AFileTheLoaderRefusesGivesTheLoadersMessage) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("hopskein-modules-" + std::to_string(getpid()));
+    fs::create_directories(dir / "folder.so");
+    std::ofstream(dir / "empty.so");
+    std::ofstream(dir / "other.so");
+    std::ofstream(dir / "garbage.so") << "\x7F"
+                                         "ELF and then nothing of the kind";
+    setModuleDirectory(dir.c_str());
+    const char* cases[][2] = {
+        {"EMPTY.DLL", "empty.so"}, {"GARBAGE.DLL", "garbage.so"}, {"FOLDER.DLL", "folder.so"}};
+    for (const auto& [name, file] : cases) {
+        EXPECT_EQ(loadModule(name), nullptr) << name;
+        EXPECT_EQ(GetLastError(), kModuleLoadFailed) << name;
+        std::string message = systemMessage(GetLastError());
+        EXPECT_NE(message.find((dir / file).string()), std::string::npos) << message;
+        std::thread([] { loadModule("OTHER.DLL"); }).join();
+        EXPECT_EQ(systemMessage(kModuleLoadFailed), message) << "after another thread's";
+    }
+    setModuleDirectory(nullptr);
+    fs::remove_all(dir);
 }
 
 TEST(ParseDottedAddress, FollowsInetAddr) {

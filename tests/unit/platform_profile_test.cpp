@@ -1,11 +1,13 @@
 #include "platform/profile.h"
 
 #include "config_folder.h"
+#include "platform/errors.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -174,10 +176,135 @@ TEST_F(Profile, UnreadableFileIsNeitherReadNorReplaced) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+// Each way a write can fail, and the last error it leaves.
+TEST_F(Profile, FailedWriteSetsTheLastErrorToWhy) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string file, section, key;
+        int expected;
+    } cases[] = {
+        {"a folder where the file should be",
+         [&] {
+             mkdir(folder.c_str(), 0700);
+             mkdir(path.c_str(), 0700);
+         },
+         "test.ini", "Settings", "Timeout", EISDIR},
+        {"a symbolic link loop",
+         [&] {
+             mkdir(folder.c_str(), 0700);
+             symlink(path.c_str(), path.c_str());
+         },
+         "test.ini", "Settings", "Timeout", ELOOP},
+        {"a missing folder", [] {}, root + "/missing/test.ini", "Settings", "Timeout", ENOENT},
+        {"a file where the config folder should be", [&] { std::ofstream(folder) << "in the way"; },
+         "test.ini", "Settings", "Timeout", ENOTDIR},
+        {"a key that would add a line", [] {}, "test.ini", "Settings", "Time\nout", EINVAL},
+        {"an empty section name", [] {}, "test.ini", " ", "Timeout", EINVAL},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        c.prepare();
+        SetLastError(0);
+        EXPECT_EQ(profileWriteString(c.section.c_str(), c.key.c_str(), "1", c.file.c_str()), 0)
+            << c.what;
+        EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(c.expected)) << c.what;
+    }
+    SetLastError(0);
+    EXPECT_EQ(profileWriteString("Settings", "Timeout", nullptr, "test.ini"), 0);
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(EINVAL)) << "no value";
+    std::filesystem::remove_all(folder);
+
+    // A file size limit below the new content stands in for a full disk.
+    put("[Settings]\nTimeout=1\n");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int written = profileWriteString("Settings", "Timeout", "123456", "test.ini");
+        _exit(written ? 255 : static_cast<int>(GetLastError()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EFBIG) << "a full disk";
+}
+
 TEST(ProfileText, ALastLineEndingInCarriageReturnGetsAWholeLineEnding) {
     // A bare '\r' at the end is part of the last line, not its ending.
     std::string written =
         profileTextWrite("[Settings]\nDoDNS=1\r", "Settings", "Timeout", "7").value_or("refused");
     EXPECT_EQ(written, "[Settings]\nDoDNS=1\r\nTimeout=7\n");
     EXPECT_EQ(profileTextReadInt(written, "Settings", "Timeout", 0), 7u);
+}
+
+TEST(ProfileText, AByteOrderMarkBelongsToNoLineAndStaysFirst) {
+    const std::string bom = "\xEF\xBB\xBF";
+    EXPECT_EQ(profileTextReadInt(bom + "[Settings]\r\nTimeout=7\r\n", "Settings", "Timeout", 0),
+              7u);
+    EXPECT_EQ(profileTextWrite(bom + "[Settings]\nTimeout=7\n", "Settings", "Timeout", "8"),
+              bom + "[Settings]\nTimeout=8\n");
+    EXPECT_EQ(profileTextWrite(bom + "[Settings]\nTimeout=7\n", "Settings", "DoDNS", "1"),
+              bom + "[Settings]\nTimeout=7\nDoDNS=1\n");
+    EXPECT_EQ(profileTextWrite(bom, "Settings", "DoDNS", "1"), bom + "[Settings]\nDoDNS=1\n");
+    // Only a mark at the very start is one.
+    EXPECT_EQ(profileTextReadInt("\n" + bom + "[Settings]\nTimeout=7\n", "Settings", "Timeout", 0),
+              0u);
+}
+
+TEST(ProfileText, GarbageIsKeptAndReadsAsNothing) {
+    const char bytes[] = "\x00\xFF[Settings\x01\x7F==\r\r\n\x00]\x80=1";
+    const std::string garbage(bytes, sizeof bytes - 1);
+    EXPECT_EQ(profileTextReadInt(garbage, "Settings", "Timeout", 1000), 1000u);
+    std::string written = profileTextWrite(garbage, "Settings", "Timeout", "5").value_or("refused");
+    EXPECT_EQ(written, garbage + "\r\n[Settings]\r\nTimeout=5\r\n");
+    EXPECT_EQ(profileTextReadInt(written, "Settings", "Timeout", 1000), 5u);
+}
+
+// Files that cannot be the settings file: each read gives the default, each
+// write is refused and leaves what is there as it was.
+TEST_F(Profile, ReadOnlyFilesAndLinkLoopsAreNotWritten) {
+    put("[Settings]\nTimeout=3\n");
+    chmod(path.c_str(), 0444);
+    EXPECT_EQ(profileReadInt("Settings", "Timeout", 9, "test.ini"), 3u);
+    EXPECT_EQ(profileWriteString("Settings", "Timeout", "4", "test.ini"), 0);
+    EXPECT_EQ(GetLastError(), static_cast<std::uint32_t>(EACCES));
+    EXPECT_EQ(get(), "[Settings]\nTimeout=3\n");
+    EXPECT_EQ(entriesInFolder(), 1);
+
+    unlink(path.c_str());
+    ASSERT_EQ(symlink("test.ini", path.c_str()), 0); // a link to itself
+    EXPECT_EQ(profileReadInt("Settings", "Timeout", 9, "test.ini"), 9u);
+    EXPECT_EQ(profileWriteString("Settings", "Timeout", "4", "test.ini"), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(entriesInFolder(), 1);
+}
+
+// A writer killed at any moment leaves the old file or the new one, whole:
+// never a cut one.
+TEST_F(Profile, AWriterKilledMidSaveNeverLeavesACutFile) {
+    const std::string comment = "; " + std::string(256 * 1024, 'k') + "\n";
+    put("[Settings]\nTimeout=0\n" + comment);
+    srand(7);
+    for (int round = 0; round < 100; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (unsigned n = 1;; ++n)
+                profileWriteString("Settings", "Timeout", std::to_string(n).c_str(), "test.ini");
+        }
+        usleep(static_cast<useconds_t>(rand() % 3000));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        const std::string now = get();
+        const std::size_t value = now.find("Timeout=") + 8;
+        const std::size_t end = now.find('\n', value);
+        ASSERT_NE(end, std::string::npos) << "round " << round;
+        EXPECT_EQ(now.substr(0, 19), "[Settings]\nTimeout=");
+        EXPECT_EQ(now.substr(end + 1), comment) << "round " << round;
+    }
 }
