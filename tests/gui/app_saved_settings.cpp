@@ -88,8 +88,8 @@ TEST(MainWindowSettings, ReadOnceAfterTheTreeAndImagesAndNeverWritten) {
         writeFile(path + ".new", kSaved);
         std::filesystem::rename(path + ".new", path);
         (void)!write(fd, kSaved, sizeof kSaved - 1);
+        answered = true; // before the reader can see the end of the file
         close(fd);
-        answered = true;
     });
 
     const std::string changed = "[Settings]\nMaxExpand=99\n";
@@ -103,9 +103,8 @@ TEST(MainWindowSettings, ReadOnceAfterTheTreeAndImagesAndNeverWritten) {
                           IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO |
                               IN_DELETE);
     });
-    if (!answered) { // the window never read the file: let the answer end
+    if (!answered) // the window never read the file: let the answer end
         close(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    }
     answer.join();
 
     EXPECT_TRUE(rootMade) << "the settings were read before the tree had its root";
