@@ -103,9 +103,12 @@ TEST(MainWindowSettings, ReadOnceAfterTheTreeAndImagesAndNeverWritten) {
                           IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO |
                               IN_DELETE);
     });
-    if (!answered) // the window never read the file: let the answer end
-        close(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // Where the window never read the file, a read end of ours lets the
+    // answer end.
+    int unblock = answered ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     answer.join();
+    if (unblock >= 0)
+        close(unblock);
 
     EXPECT_TRUE(rootMade) << "the settings were read before the tree had its root";
     EXPECT_TRUE(imagesMade) << "the settings were read before the band images were made";
