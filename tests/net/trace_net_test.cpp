@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -56,7 +58,18 @@ struct Traced {
     std::set<std::string> titles; // seen while the trace ran
     std::string titleAfter;
     int socketStarts = -1;
+    bool moduleLoaded = true; // icmp.so, after the return
 };
+
+// Whether the icmp.so beside this program is loaded now.
+bool echoModuleLoaded() {
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string module = exe.substr(0, exe.rfind('/')) + "/icmp.so";
+    void* h = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h)
+        dlclose(h);
+    return h != nullptr;
+}
 
 // Traces address on the calling worker, watching the title from another.
 Traced trace(Window window, const char* address) {
@@ -73,6 +86,7 @@ Traced trace(Window window, const char* address) {
     t.lines = harness::logLines(window);
     t.titleAfter = windowText(window);
     t.socketStarts = socketsStartCount();
+    t.moduleLoaded = echoModuleLoaded();
     return t;
 }
 
@@ -171,6 +185,7 @@ TEST_P(NetTrace, LogsEveryHopOfTheRealRoute) {
         EXPECT_TRUE(t.titles.count(tc.title)) << ::testing::PrintToString(t.titles);
         EXPECT_EQ(t.titleAfter, "Hopskein");
         EXPECT_EQ(t.socketStarts, 0);
+        EXPECT_FALSE(t.moduleLoaded);
     });
 }
 
