@@ -153,6 +153,20 @@ std::vector<NetCase> netCases() {
         c.push_back({"RejectingDestinationUntilTheTtlWraps", kRejecting, 1000, 1, lines,
                      std::string("Hopskein - ") + kRejecting});
     }
+    {
+        // A name longer than a line: the title and the start line are cut
+        // to 255 bytes.
+        const std::string router = longPathAddress(1);
+        std::vector<std::string> lines = {exactly(
+            ("Pinging " + std::string(kOverlongName) + " [" + router + "] with 32 bytes of data:")
+                .substr(0, 255))};
+        for (const std::string& r : firstRouters())
+            lines.push_back(r);
+        lines.push_back(replyPattern(router, 32, 61));
+        lines.push_back(exactly(completeLine(4)));
+        c.push_back({"OverlongNameIsCut", kOverlongName, 1000, 1, lines,
+                     ("Hopskein - (" + router + ") " + kOverlongName).substr(0, 255)});
+    }
     c.push_back({"NameThatDoesNotResolve",
                  "nowhere.hops.test",
                  1000,
