@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
@@ -56,7 +58,18 @@ struct Traced {
     std::set<std::string> titles; // seen while the trace ran
     std::string titleAfter;
     int socketStarts = -1;
+    bool moduleLoaded = true; // icmp.so, after the return
 };
+
+// Whether the icmp.so beside this program is loaded now.
+bool echoModuleLoaded() {
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string module = exe.substr(0, exe.rfind('/')) + "/icmp.so";
+    void* h = dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h)
+        dlclose(h);
+    return h != nullptr;
+}
 
 // Traces address on the calling worker, watching the title from another.
 Traced trace(Window window, const char* address) {
@@ -73,6 +86,7 @@ Traced trace(Window window, const char* address) {
     t.lines = harness::logLines(window);
     t.titleAfter = windowText(window);
     t.socketStarts = socketsStartCount();
+    t.moduleLoaded = echoModuleLoaded();
     return t;
 }
 
@@ -139,6 +153,20 @@ std::vector<NetCase> netCases() {
         c.push_back({"RejectingDestinationUntilTheTtlWraps", kRejecting, 1000, 1, lines,
                      std::string("Hopskein - ") + kRejecting});
     }
+    {
+        // A name longer than a line: the title and the start line are cut
+        // to 255 bytes.
+        const std::string router = longPathAddress(1);
+        std::vector<std::string> lines = {exactly(
+            ("Pinging " + std::string(kOverlongName) + " [" + router + "] with 32 bytes of data:")
+                .substr(0, 255))};
+        for (const std::string& r : firstRouters())
+            lines.push_back(r);
+        lines.push_back(replyPattern(router, 32, 61));
+        lines.push_back(exactly(completeLine(4)));
+        c.push_back({"OverlongNameIsCut", kOverlongName, 1000, 1, lines,
+                     ("Hopskein - (" + router + ") " + kOverlongName).substr(0, 255)});
+    }
     c.push_back({"NameThatDoesNotResolve",
                  "nowhere.hops.test",
                  1000,
@@ -171,6 +199,7 @@ TEST_P(NetTrace, LogsEveryHopOfTheRealRoute) {
         EXPECT_TRUE(t.titles.count(tc.title)) << ::testing::PrintToString(t.titles);
         EXPECT_EQ(t.titleAfter, "Hopskein");
         EXPECT_EQ(t.socketStarts, 0);
+        EXPECT_FALSE(t.moduleLoaded);
     });
 }
 

@@ -20,6 +20,12 @@ using namespace platform;
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 constexpr const char* kInvalid = " is an invalid address or hostname (err: 11001)";
 
 std::vector<std::string> traceLines(Window window, const std::string& address, int* result) {
@@ -128,8 +134,12 @@ TEST_F(ManyTraces, AThousandLeaveNothingBehind) {
         EXPECT_EQ(completed, 1000);
         EXPECT_EQ(entriesIn("/proc/self/fd"), fds);
         EXPECT_EQ(entriesIn("/proc/self/task"), threads);
-        // A leak of even a few dozen bytes a trace would show.
-        EXPECT_LT(residentKb() - kb, 512) << "resident " << kb << " kB before";
+        // A leak of even a few dozen bytes a trace would show; under a
+        // sanitizer, which keeps freed memory aside for a while, its own
+        // leak check at exit stands in.
+        if (!kSanitized) {
+            EXPECT_LT(residentKb() - kb, 512) << "resident " << kb << " kB before";
+        }
     });
 }
 
