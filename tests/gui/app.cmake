@@ -5,6 +5,7 @@ if(TARGET hopskein-app)
     ${CMAKE_CURRENT_LIST_DIR}/app_lsan.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_harness.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_main_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/app_dialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/routetree_merge.cpp)
   target_include_directories(app_gui_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(app_gui_test PRIVATE hopskein-app hopskein-ui-test GTest::gtest)
