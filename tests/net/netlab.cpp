@@ -228,8 +228,8 @@ int addLongPath(Network* net, int routers, std::string* error) {
         if (!addLink({&near, "to-next", a.c_str(), &far, "to-prev", b.c_str(), 0}, error) ||
             !sh("ip -n " + far + " route add default via " + longPathEnd(i, 1), error))
             return 0;
-        if (i > 0 && !sh("ip -n " + near + " route add " + range + " via " + longPathEnd(i, 2),
-                         error))
+        if (i > 0 &&
+            !sh("ip -n " + near + " route add " + range + " via " + longPathEnd(i, 2), error))
             return 0;
     }
     return sh("ip -n " + net->router3 + " route add " + range + " via " + longPathEnd(0, 2), error);

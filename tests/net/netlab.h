@@ -19,8 +19,9 @@
 //
 // The r2-r3 link has an MTU of 1280. Routers and destinations have ICMP rate
 // limits off; the client has reverse names in /etc/netns/CLIENT/hosts, the
-// only source of names there (seen through `ip netns exec`). tearDown() removes all of it, and buildNetwork()
-// first removes what dead runs left behind.
+// only source of names there (seen through `ip netns exec`). tearDown()
+// removes all of it, and buildNetwork() first removes what dead runs left
+// behind.
 #pragma once
 
 #include "platform/echo.h"
@@ -62,7 +63,7 @@ struct Network {
     std::string prefix; // unique for this run
     std::string client, router1, router2, router3, silent, destA, destB, rejecting, slow, flood;
     std::vector<std::string> longPath; // addLongPath's routers and destination
-    std::vector<pid_t> daemons; // started by us inside the namespaces
+    std::vector<pid_t> daemons;        // started by us inside the namespaces
 };
 
 // Builds the network: 1, or 0 with *error saying what failed (what was made
