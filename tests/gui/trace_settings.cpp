@@ -125,3 +125,38 @@ TEST_F(TraceSettings, NewTimeoutCountsForTheNextAverageButNotForTheRunningTraces
         EXPECT_EQ(sentTimeouts(next.calls), std::vector<std::string>{"500"});
     });
 }
+
+TEST_F(TraceSettings, ATraceGoesOnWhileSettingsAndAboutAreOpen) {
+    // The trace runs while the UI thread sits in the About dialog's own loop,
+    // opened over a Settings dialog; that loop serves the trace's window
+    // calls, and the trace's worker closes About once it has ended.
+    SettingsValues.Timeout = 1000;
+    SettingsValues.MaxTimeout = 5;
+    harness::useEchoModule("scripted");
+    harness::setEchoScript("reply 192.0.2.1 11013 10 64; reply 198.51.100.2 0 1 64");
+    harness::runMainWindow([&](Window main) {
+        TraceResult r;
+        std::thread worker;
+        test::whenIdle([&] {
+            Window settings = test::findDialog(res::SettingsDialog);
+            ASSERT_NE(settings, nullptr);
+            test::whenIdle([&] {
+                Window about = test::findDialog(res::AboutDialog);
+                ASSERT_NE(about, nullptr);
+                worker = std::thread([&r, main, about] {
+                    r = harness::runTrace(main, kDest);
+                    endDialog(about, 0);
+                });
+            });
+            EXPECT_EQ(test::pickMenu(main, "&Help/&About"), 1);
+            worker.join();
+            EXPECT_EQ(test::findDialog(res::SettingsDialog), settings);
+            endDialog(settings, 0);
+        });
+        EXPECT_EQ(test::pickMenu(main, "&Settings"), 1);
+        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(r.lines.size(), 4u);
+        EXPECT_EQ(r.lines.back(), "Traceroute complete: Destination is 2 hops away");
+        EXPECT_NE(harness::dumpTree(main).find("198.51.100.2"), std::string::npos);
+    });
+}
