@@ -2,7 +2,7 @@
 #include "app/main_window.h"
 
 #include "app/address_history.h"
-#include "app/dialogs_stub.h"
+#include "app/dialogs.h"
 #include "app/trace_run.h"
 #include "resources/resource.h"
 #include "routetree/route_tree.h"
@@ -34,21 +34,11 @@ void moveControl(Window window, int id, int x, int y) {
     updateWindow(control);
 }
 
-// Centres the window across and 16 pixels above the screen's centre, and
-// shows it. The halvings are signed divisions that truncate toward zero.
-void placeMainWindow(Window window) {
-    Rect screen = clientRect(desktopWindow());
-    Rect own = windowRect(window);
-    int x = (own.left - own.right) / 2 + screen.right / 2;
-    int y = (own.top - own.bottom) / 2 + screen.bottom / 2 - 16;
-    setWindowPos(window, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
-}
-
 // WM_INITDIALOG, in the order the window's parts depend on each other: the
 // tree's root before its images, the settings last. Sets no focus itself.
 INT_PTR initMainWindow(Window window) {
     workerHandle = 0;
-    placeMainWindow(window);
+    centreOnScreen(window, 16, SWP_SHOWWINDOW);
     Icon icon = loadIcon(appInstance, res::ProgramIcon);
     setWindowIcon(window, ICON_SMALL, icon);
     setWindowIcon(window, ICON_BIG, icon);

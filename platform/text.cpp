@@ -56,6 +56,34 @@ static std::string formatV(std::size_t max, const char* format, va_list args) {
     return out.size() > max ? cutText(out, max) : out;
 }
 
+static bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+int readUnsignedDecimal(std::string_view text, std::uint32_t* value) {
+    *value = 0;
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    const std::size_t digits = i;
+    std::uint64_t v = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        v = v * 10 + static_cast<unsigned>(text[i] - '0');
+        // Stop at the first digit too many, before v itself can overflow.
+        if (v > 0xFFFFFFFFu)
+            return 0;
+        ++i;
+    }
+    if (i == digits)
+        return 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    if (i != text.size())
+        return 0;
+    *value = static_cast<std::uint32_t>(v);
+    return 1;
+}
+
 std::string formatText(const char* format, ...) {
     va_list args;
     va_start(args, format);

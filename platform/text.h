@@ -9,9 +9,14 @@
 //  - formatText() formats like snprintf into a text of at most kTextMax bytes;
 //    a longer result is cut with cutText(), never overflows. Outside text is
 //    always an argument of the format, never the format.
+//  - readUnsignedDecimal() reads a field's number as the dialog manager
+//    reads it: blanks (spaces, tabs), decimal digits whose value is at most
+//    4294967295, blanks, and nothing else. Leading zeros are fine; a sign,
+//    any other byte, no digits at all or a larger value make it fail.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,5 +34,9 @@ std::string formatText(const char* format, ...) __attribute__((format(printf, 1,
 // As formatText(), with a limit of max bytes (a buffer of max + 1 bytes).
 std::string formatTextLimited(std::size_t max, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
+
+// GetDlgItemInt's reading, unsigned: 1 and *value the number when text
+// holds one as the contract says, else 0 and *value 0.
+int readUnsignedDecimal(std::string_view text, std::uint32_t* value);
 
 } // namespace platform

@@ -218,9 +218,9 @@ int setDialogItemText(Window dialog, int id, const char* text);
 std::string dialogItemText(Window dialog, int id);
 // SetDlgItemInt, unsigned: the number as decimal text.
 int setDialogItemInt(Window dialog, int id, std::uint32_t value);
-// GetDlgItemInt, unsigned: after leading spaces, a decimal number of at
-// most 4294967295 and nothing else. *translated (when given) is 1 then,
-// else 0 and the result 0.
+// GetDlgItemInt, unsigned: the text read by platform::readUnsignedDecimal
+// (blanks, a decimal number of at most 4294967295, blanks). *translated
+// (when given) is 1 then, else 0 and the result 0.
 std::uint32_t dialogItemInt(Window dialog, int id, int* translated);
 
 // EnableWindow: 1 on success. A window that is disabled while it has the

@@ -98,29 +98,6 @@ std::string textOf(WindowObject* w) {
     }
 }
 
-// GetDlgItemInt's reading: spaces, digits, spaces; at most 2^32 - 1.
-bool readUnsigned(const std::string& s, std::uint32_t* value) {
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    std::size_t digits = i;
-    std::uint64_t v = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-        v = v * 10 + static_cast<unsigned>(s[i] - '0');
-        if (v > 0xFFFFFFFFull)
-            return false;
-        ++i;
-    }
-    if (i == digits)
-        return false;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    if (i != s.size())
-        return false;
-    *value = static_cast<std::uint32_t>(v);
-    return true;
-}
-
 // A byte offset into text as a position in its Qt form.
 int qtPosition(const QString& text, int bytes) {
     std::string utf8 = fromQt(text);
@@ -219,13 +196,11 @@ int setDialogItemInt(Window dialog, int id, std::uint32_t value) {
 
 std::uint32_t dialogItemInt(Window dialog, int id, int* translated) {
     std::uint32_t value = 0;
-    bool ok = false;
     Window item = dialogItem(dialog, id);
-    if (item)
-        ok = readUnsigned(windowText(item), &value);
+    int ok = item ? readUnsignedDecimal(windowText(item), &value) : 0;
     if (translated)
-        *translated = ok ? 1 : 0;
-    return ok ? value : 0;
+        *translated = ok;
+    return value;
 }
 
 int enableWindow(Window window, int enable) {

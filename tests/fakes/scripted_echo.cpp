@@ -9,6 +9,8 @@
 //   reply ADDRESS STATUS RTT [TTL]  one reply record (data echoed for status 0)
 //   fail CODE                       the send fails with last error CODE
 //   sleep MS                        waits, then plays the next entry in the same send
+//   hold FILE                       makes FILE and waits until it is gone (at most
+//                                   60 s), then plays the next entry in the same send
 //   open-fails CODE                 IcmpCreateFile fails with CODE
 //   close-fails CODE                IcmpCloseHandle fails with CODE
 // A send past the end of the script fails with IP_REQ_TIMED_OUT at once.
@@ -22,9 +24,11 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -39,6 +43,7 @@ struct Entry {
     std::uint32_t value = 0; // status, code or milliseconds
     std::uint32_t roundTripMs = 0;
     std::uint32_t ttl = 64;
+    std::string file; // of hold
 };
 
 struct Script {
@@ -58,6 +63,8 @@ Entry parseEntry(const std::string& text) {
         if (!(in >> e.ttl))
             e.ttl = 64;
         inet_pton(AF_INET, address.c_str(), &e.address);
+    } else if (e.kind == "hold") {
+        in >> e.file;
     } else {
         in >> e.value;
     }
@@ -118,6 +125,15 @@ void record(const std::string& line) {
         if (p[i] != 0x20 + i % 94)
             return false;
     return true;
+}
+
+// Lets a test act while a send is under way: the send waits until the test
+// removes the file that tells it the send has begun.
+[[maybe_unused]] void hold(const std::string& file) {
+    if (std::FILE* f = std::fopen(file.c_str(), "w"))
+        std::fclose(f);
+    for (int waited = 0; waited < 60000 && std::filesystem::exists(file); waited += 5)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 [[maybe_unused]] std::uint32_t answer(const Entry& e, const void* data, std::uint16_t size,
@@ -190,9 +206,12 @@ IcmpSendEcho(IcmpHandle handle, std::uint32_t destination, const void* data, std
     auto* script = static_cast<Script*>(handle);
     while (script->next < script->entries.size()) {
         const Entry& e = script->entries[script->next++];
-        if (e.kind != "sleep")
+        if (e.kind == "hold")
+            hold(e.file);
+        else if (e.kind == "sleep")
+            std::this_thread::sleep_for(std::chrono::milliseconds(e.value));
+        else
             return answer(e, data, size, replyBuffer);
-        std::this_thread::sleep_for(std::chrono::milliseconds(e.value));
     }
     SetLastError(IP_REQ_TIMED_OUT);
     return 0;

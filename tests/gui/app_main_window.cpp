@@ -175,9 +175,16 @@ TEST(MainWindow, CommandsAreServedByIdAndTheOneNotificationOfEachList) {
             {res::AddressLabel, 0, FALSE},
             {4242, 0, FALSE},
         };
-        for (const Case& c : cases)
+        for (const Case& c : cases) {
+            // The Settings and About commands run their dialog until it ends.
+            const int dialog = c.id == res::SettingsCommand ? res::SettingsDialog
+                               : c.id == res::AboutCommand  ? res::AboutDialog
+                                                            : 0;
+            if (dialog)
+                test::whenIdle([dialog] { endDialog(test::findDialog(dialog), 0); });
             EXPECT_EQ(mainDialogProc(window, WM_COMMAND, makeWParam(c.id, c.code), 0), c.served)
                 << c.id << "/" << c.code;
+        }
         EXPECT_EQ(mainDialogProc(window, WM_PAINT, 0, 0), FALSE);
         EXPECT_EQ(mainDialogProc(window, WM_USER + 99, 0, 0), FALSE);
         EXPECT_NE(test::findDialog(res::MainDialog), nullptr);

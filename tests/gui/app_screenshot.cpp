@@ -1,8 +1,10 @@
-// Writes a picture of the main window after two scripted traces that share
-// their first hops and then part, driven from a worker thread as the tracer
-// drives the window.
+// Writes the pictures of the README: the main window after two scripted
+// traces that share their first hops and then part, driven from a worker
+// thread as the tracer drives the window; and, when asked, the Settings
+// dialog with the default settings and the About dialog with its legend,
+// both opened from the main window's menu.
 //
-// Usage: app_screenshot FILE.png
+// Usage: app_screenshot MAIN.png [SETTINGS.png ABOUT.png]
 #include "app/main_window.h"
 #include "platform/sockets.h"
 #include "platform/text.h"
@@ -69,11 +71,32 @@ void script(Window window) {
     socketsEnd();
 }
 
+// Opens the dialog of menuPath from the main window and writes its picture.
+int grabDialog(Window window, const char* menuPath, int templateId, const char* path) {
+    int written = 0;
+    test::whenIdle([&] {
+        Window dialog = test::findDialog(templateId);
+        test::processEvents(50);
+        written = dialog && test::grabWindow(dialog, path);
+        endDialog(dialog, 0); // not the Close command: nothing is stored
+    });
+    return test::pickMenu(window, menuPath) && written;
+}
+
+// The defaults of the settings file, whatever the user's file holds.
+void useDefaultSettings() {
+    SettingsValues.MaxExpand = 32;
+    SettingsValues.DoDNS = 0;
+    SettingsValues.AutoDelay = 60;
+    SettingsValues.Timeout = 1000;
+    SettingsValues.MaxTimeout = 5;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE.png\n", argv[0]);
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: %s MAIN.png [SETTINGS.png ABOUT.png]\n", argv[0]);
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -81,8 +104,7 @@ int main(int argc, char** argv) {
     int written = 0;
     test::whenIdle([&] {
         Window window = test::findDialog(res::MainDialog);
-        SettingsValues.MaxExpand = 32;
-        SettingsValues.DoDNS = 0;
+        useDefaultSettings();
         std::atomic<bool> done{false};
         std::thread worker([&] {
             script(window);
@@ -92,11 +114,14 @@ int main(int argc, char** argv) {
         worker.join();
         test::processEvents(50);
         written = test::grabWindow(window, argv[1]);
+        if (argc == 4)
+            written = written && grabDialog(window, "&Settings", res::SettingsDialog, argv[2]) &&
+                      grabDialog(window, "&Help/&About", res::AboutDialog, argv[3]);
         endDialog(window, 0);
     });
     WinMain(moduleInstance());
     if (!written) {
-        std::fprintf(stderr, "could not write %s\n", argv[1]);
+        std::fprintf(stderr, "could not write the pictures\n");
         return 1;
     }
     return 0;

@@ -6,7 +6,8 @@ if(TARGET hopskein-app)
     ${CMAKE_CURRENT_LIST_DIR}/app_lsan.cpp
     ${CMAKE_CURRENT_LIST_DIR}/app_harness.cpp
     ${CMAKE_CURRENT_LIST_DIR}/trace_harness.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/trace_lines.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/trace_lines.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/trace_settings.cpp)
   target_include_directories(trace_gui_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(trace_gui_test PRIVATE hopskein-app hopskein-ui-test GTest::gtest ${CMAKE_DL_LIBS})
   target_compile_definitions(trace_gui_test PRIVATE FAKE_ECHO_ROOT="${FAKE_ECHO_ROOT}")

@@ -32,6 +32,16 @@ std::vector<std::string> readLines(const std::string& path) {
     return lines;
 }
 
+// Both variables the tests change exist, empty, before any thread starts.
+// Adding a variable to the environment later could free the table that a
+// thread reads meanwhile (Qt reads it whenever it starts a thread, as its
+// painting does); replacing a variable's value leaves the table in place.
+[[maybe_unused]] const bool environmentReady = [] {
+    setenv("HOPSKEIN_ECHO_SCRIPT", "", 0);
+    setenv("HOPSKEIN_ECHO_RECORD", "", 0);
+    return true;
+}();
+
 bool moduleIsLoaded() {
     void* h = dlopen((moduleFolder + "/icmp.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (h)

@@ -19,8 +19,9 @@
 //
 // The r2-r3 link has an MTU of 1280. Routers and destinations have ICMP rate
 // limits off; the client has reverse names in /etc/netns/CLIENT/hosts, the
-// only source of names there (seen through `ip netns exec`). tearDown() removes all of it, and
-// buildNetwork() first removes what dead runs left behind.
+// only source of names there (seen through `ip netns exec`). tearDown()
+// removes all of it, and buildNetwork() first removes what dead runs left
+// behind.
 #pragma once
 
 #include "platform/echo.h"

@@ -45,3 +45,40 @@ TEST(FormatText, CutsLongResultsToTheBufferSize) {
     EXPECT_EQ(platform::formatText("Reply from %s: bytes=%d", "192.0.2.1", 32),
               "Reply from 192.0.2.1: bytes=32");
 }
+
+TEST(ReadUnsignedDecimal, TakesBlanksAroundDigitsUpToTheLargestWord) {
+    struct Case {
+        std::string text;
+        int translated;
+        std::uint32_t value;
+    } cases[] = {
+        {"0", 1, 0},
+        {"1000", 1, 1000},
+        {"   42", 1, 42},
+        {"42  ", 1, 42},
+        {"\t 7 \t", 1, 7},
+        {"0000000000000000000012", 1, 12}, // leading zeros do not count against the limit
+        {"4294967295", 1, 4294967295u},
+        {"2147483648", 1, 2147483648u},
+        {"4294967296", 0, 0},
+        {"99999999999999999999999", 0, 0}, // far past 64 bits
+        {"", 0, 0},
+        {"   ", 0, 0},
+        {"-1", 0, 0},
+        {"- 1", 0, 0},
+        {"+1", 0, 0},
+        {"12a", 0, 0},
+        {"1 2", 0, 0},
+        {"1.5", 0, 0},
+        {"0x10", 0, 0},
+        {"\n5", 0, 0},
+        {std::string("5\0", 2), 0, 0},
+        {"\xD9\xA3", 0, 0}, // a digit of another script
+    };
+    for (const Case& c : cases) {
+        std::uint32_t value = 77;
+        EXPECT_EQ(platform::readUnsignedDecimal(c.text, &value), c.translated)
+            << '"' << c.text << '"';
+        EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    }
+}
