@@ -3,7 +3,7 @@
 
 Valid, edge and malformed packets for the request the packet fuzz target
 expects (to 198.51.100.2, identifier 0x1234, sequence 7, 32 bytes 0x20..0x3f).
-Run from the repository root: python3 platform/echo/seed_corpus.py
+Run from the repository root: python3 fuzz/seed_corpus.py
 """
 import os
 import struct
