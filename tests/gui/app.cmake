@@ -12,7 +12,7 @@ if(TARGET hopskein-app)
   add_dependencies(app_gui_test fake-icmp-scripted)
   # Each test program sets its own config folder (no settings file of the
   # user's is read) and leak suppressions (app_lsan.cpp).
-  gtest_discover_tests(app_gui_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(app_gui_test PROPERTIES LABELS gui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
   # The picture of the main window for the README:
   #   build/NAME/bin/app_screenshot docs/main-window.png

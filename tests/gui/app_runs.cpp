@@ -1,6 +1,7 @@
 // Trace runs, the address history and completion in the real main window,
 // driven with keys, clicks and double-clicks, with the scripted echo module.
 #include "app_harness.h"
+#include "runs_driving.h"
 #include "trace_harness.h"
 
 #include "app/address_history.h"
@@ -11,13 +12,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 using namespace platform;
+using namespace runs;
+
+namespace {
+// 1: the next thread that any code asks for is refused, as the system
+// refuses one when it has run out of threads.
+std::atomic<int> failNextThread{0};
+} // namespace
+
+// Stands in front of the system's pthread_create for the whole program.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                              void* arg) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create next = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (failNextThread.exchange(0) != 0)
+        return EAGAIN;
+    return next(thread, attr, start, arg);
+}
 
 namespace {
 
@@ -40,60 +61,10 @@ std::string slowRoute(int hops = 40, int ms = 25) {
     return s + "reply 198.51.100.2 0 1 60";
 }
 
-Window item(Window window, int id) {
-    return dialogItem(window, id);
-}
-
-// The run state as the controls show it: "idle", "running", "stopping", or
-// what they show when it is none of those.
-std::string runState(Window window) {
-    const bool edit = isWindowEnabled(item(window, res::AddressEdit));
-    const bool one = isWindowEnabled(item(window, res::TraceThisButton));
-    const bool list = isWindowEnabled(item(window, res::TraceListButton));
-    const bool close = isWindowEnabled(item(window, res::CloseButton));
-    const std::string text = windowText(item(window, res::CloseButton));
-    if (edit && one && list && close && text == "&Close")
-        return "idle";
-    if (!edit && !one && !list && close && text == "&Stop")
-        return "running";
-    if (!edit && !one && !list && !close && text == "Stopping")
-        return "stopping";
-    return "edit=" + std::to_string(edit) + " this=" + std::to_string(one) +
-           " list=" + std::to_string(list) + " close=" + std::to_string(close) + " '" + text + "'";
-}
-
 // The lists and the menu stay usable in every state.
 void expectListsEnabled(Window window) {
     for (int id : {res::LogPane, res::RouteTreeView, res::AddressHistory})
         EXPECT_EQ(isWindowEnabled(item(window, id)), 1) << id;
-}
-
-bool waitForRunEnd(int ms = 10000) {
-    return test::waitUntil([] { return workerHandle.load() == 0; }, ms);
-}
-
-void typeAddress(Window window, const char* text) {
-    Window edit = item(window, res::AddressEdit);
-    setDialogItemText(window, res::AddressEdit, "");
-    setFocus(edit);
-    test::typeText(edit, text);
-}
-
-// Types text and presses Enter: a single run.
-void traceTyped(Window window, const char* text) {
-    typeAddress(window, text);
-    test::pressKey(item(window, res::AddressEdit), test::VK_RETURN);
-}
-
-std::vector<std::string> historyEntries(Window window) {
-    std::vector<std::string> entries;
-    Window history = item(window, res::AddressHistory);
-    for (int i = 0, n = listCount(history); i < n; ++i) {
-        std::string text;
-        listText(history, i, &text);
-        entries.push_back(text);
-    }
-    return entries;
 }
 
 void addEntries(Window window, const std::vector<const char*>& entries) {
@@ -266,27 +237,6 @@ TEST_F(Runs, SingleRunEndFocusesTheAddressWithItsWholeTextSelected) {
 
 namespace {
 
-// While it lives, every new thread asks for more stack than the address
-// space holds, so the platform cannot make one.
-class ThreadsCannotBeMade {
-public:
-    ThreadsCannotBeMade() {
-        pthread_getattr_default_np(&saved_);
-        pthread_attr_t huge;
-        pthread_attr_init(&huge);
-        pthread_attr_setstacksize(&huge, std::size_t{1} << 60);
-        pthread_setattr_default_np(&huge);
-        pthread_attr_destroy(&huge);
-    }
-    ~ThreadsCannotBeMade() {
-        pthread_setattr_default_np(&saved_);
-        pthread_attr_destroy(&saved_);
-    }
-
-private:
-    pthread_attr_t saved_;
-};
-
 // Starts a run with the Trace This button while no thread can be made and
 // returns the message boxes it showed.
 std::vector<test::MessageBoxInfo> failToStart(Window window) {
@@ -295,7 +245,7 @@ std::vector<test::MessageBoxInfo> failToStart(Window window) {
         boxes = test::messageBoxes();
         test::dismissMessageBox();
     });
-    ThreadsCannotBeMade noThreads;
+    failNextThread = 1; // the next thread made is the run's
     test::clickButton(item(window, res::TraceThisButton));
     return boxes;
 }
