@@ -13,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
 
 #include <atomic>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,11 +74,43 @@ void addEntries(Window window, const std::vector<const char*>& entries) {
         listAddString(item(window, res::AddressHistory), e);
 }
 
-int countIn(const char* folder) {
+std::string firstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// The process's open descriptors.
+int openDescriptors() {
     int n = 0;
-    if (DIR* d = opendir(folder)) {
+    if (DIR* d = opendir("/proc/self/fd")) {
         while (dirent* e = readdir(d))
             n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+// The process's address space in kB: a thread that ends without being
+// released keeps its stack mapped.
+long addressSpaceKb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stol(line.substr(7));
+    return -1;
+}
+
+// The process's threads that bear its own name, as the workers do. Qt's
+// pool threads, which it starts and ends at its own pace, are named apart.
+int ownThreads() {
+    const std::string name = firstLine("/proc/self/comm");
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                n += firstLine(std::string("/proc/self/task/") + e->d_name + "/comm") == name;
         closedir(d);
     }
     return n;
@@ -287,23 +321,22 @@ TEST_F(Runs, ThousandRunsLeaveThreadsAndDescriptorsAsTheyWere) {
         Window start = item(window, res::TraceThisButton);
         test::clickButton(start); // the first run loads what stays loaded
         ASSERT_TRUE(waitForRunEnd());
-        const auto settled = [](int threads, int fds) {
-            return test::waitUntil(
-                [&] {
-                    return countIn("/proc/self/task") <= threads && countIn("/proc/self/fd") <= fds;
-                },
-                5000);
-        };
-        const int threads = countIn("/proc/self/task");
-        const int fds = countIn("/proc/self/fd");
+        const int threads = ownThreads();
+        const int fds = openDescriptors();
+        const long spaceKb = addressSpaceKb();
         for (int i = 0; i < 1000; ++i) {
             test::clickButton(start);
             ASSERT_NE(workerHandle.load(), 0u) << i;
             ASSERT_TRUE(waitForRunEnd()) << i;
         }
-        EXPECT_TRUE(settled(threads, fds));
-        EXPECT_EQ(countIn("/proc/self/task"), threads);
-        EXPECT_EQ(countIn("/proc/self/fd"), fds);
+        // A worker may still be on its way out after the run's end.
+        test::waitUntil([&] { return ownThreads() <= threads; }, 5000);
+        EXPECT_EQ(ownThreads(), threads);
+        EXPECT_EQ(openDescriptors(), fds);
+        // A thousand stacks kept would be gigabytes; the system's own cache
+        // of stacks for new threads is far below this.
+        EXPECT_LT(addressSpaceKb() - spaceKb, 256 * 1024L);
+        std::printf("after 1000 runs: address space %+ld kB\n", addressSpaceKb() - spaceKb);
         EXPECT_EQ(historyEntries(window), std::vector<std::string>{kDest});
     });
 }
