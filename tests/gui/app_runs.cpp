@@ -102,6 +102,16 @@ long addressSpaceKb() {
     return -1;
 }
 
+// The stack a new thread gets, in kB.
+long defaultStackKb() {
+    pthread_attr_t attr;
+    std::size_t size = 0;
+    pthread_getattr_default_np(&attr);
+    pthread_attr_getstacksize(&attr, &size);
+    pthread_attr_destroy(&attr);
+    return static_cast<long>(size / 1024);
+}
+
 // The process's threads that bear its own name, as the workers do. Qt's
 // pool threads, which it starts and ends at its own pace, are named apart.
 int ownThreads() {
@@ -333,10 +343,13 @@ TEST_F(Runs, ThousandRunsLeaveThreadsAndDescriptorsAsTheyWere) {
         test::waitUntil([&] { return ownThreads() <= threads; }, 5000);
         EXPECT_EQ(ownThreads(), threads);
         EXPECT_EQ(openDescriptors(), fds);
-        // A thousand stacks kept would be gigabytes; the system's own cache
-        // of stacks for new threads is far below this.
-        EXPECT_LT(addressSpaceKb() - spaceKb, 256 * 1024L);
-        std::printf("after 1000 runs: address space %+ld kB\n", addressSpaceKb() - spaceKb);
+        // A stack kept after its thread ended would hold its whole size;
+        // what the system keeps (its cache of stacks, a sanitizer's records
+        // of ended threads) stays well below half a stack per run.
+        const long grownKb = addressSpaceKb() - spaceKb;
+        std::printf("after 1000 runs: address space %+ld kB, threads %+d, descriptors %+d\n",
+                    grownKb, ownThreads() - threads, openDescriptors() - fds);
+        EXPECT_LT(grownKb, 1000 * (defaultStackKb() / 2));
         EXPECT_EQ(historyEntries(window), std::vector<std::string>{kDest});
     });
 }
