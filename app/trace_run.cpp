@@ -20,8 +20,9 @@ struct RunEnd {
 };
 
 // On the UI thread, as one step: the idle state of the controls, the run's
-// end, and for a single run the focus request, posted only now so that it
-// never reaches a window that has ended meanwhile.
+// end, and for a single run the focus request. Posted in this step, it is
+// queued while the window surely exists; posted by the worker afterwards, it
+// could come after a Close had ended the window.
 void endRunOnUi(void* arg) {
     const RunEnd* end = static_cast<const RunEnd*>(arg);
     for (int id : {res::AddressEdit, res::TraceThisButton, res::TraceListButton, res::CloseButton})
