@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
     const bool fresh = mkdtemp(config) != nullptr;
     if (fresh)
         setenv("XDG_CONFIG_HOME", config, 1);
+#ifdef FAKE_ECHO_ROOT
     platform::setModuleDirectory(FAKE_ECHO_ROOT "/scripted");
+#endif
     platform::test::startApplication();
     const int result = RUN_ALL_TESTS();
     if (fresh)
