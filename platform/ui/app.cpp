@@ -46,6 +46,7 @@ struct CallEvent : QEvent {
 class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
+        receiveEvent(e);
         if (e->type() != kSyncEvent && e->type() != kPostEvent)
             return QObject::event(e);
         auto* ce = static_cast<CallEvent*>(e);
@@ -74,12 +75,16 @@ void runOnUi(void (*call)(void*), void* context) {
         return;
     }
     SyncCall sync{call, context};
-    QCoreApplication::postEvent(dispatcher, new CallEvent(kSyncEvent, call, context, &sync));
+    auto* event = new CallEvent(kSyncEvent, call, context, &sync);
+    publishEvent(event);
+    QCoreApplication::postEvent(dispatcher, event);
     sync.done.acquire();
 }
 
 void postToUi(void (*call)(void*), void* context) {
-    QCoreApplication::postEvent(dispatcher, new CallEvent(kPostEvent, call, context, nullptr));
+    auto* event = new CallEvent(kPostEvent, call, context, nullptr);
+    publishEvent(event);
+    QCoreApplication::postEvent(dispatcher, event);
 }
 
 void callOnUiThread(void (*fn)(void*), void* arg) {

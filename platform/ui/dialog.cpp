@@ -311,6 +311,7 @@ void pressEnter(DialogObject* d) {
 class KeyRules : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
+        receiveEvent(e); // it sees events posted from other threads first
         if (e->type() == QEvent::Paint) {
             if (WindowObject* w = windowOf(o))
                 ++w->paints;

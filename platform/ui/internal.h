@@ -17,7 +17,35 @@
 class QEventLoop;
 class QMenuBar;
 
+#if defined(__SANITIZE_THREAD__)
+#define HOPSKEIN_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define HOPSKEIN_TSAN 1
+#endif
+#endif
+#ifdef HOPSKEIN_TSAN
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
 namespace platform {
+
+// ThreadSanitizer does not see Qt's own locks, so it cannot tell that what
+// a thread wrote before posting an event belongs to the UI thread once the
+// event arrives there. publishEvent, just before posting, and receiveEvent,
+// before the first look at an arriving event, tell it; in other builds they
+// are nothing.
+inline void publishEvent([[maybe_unused]] const void* event) {
+#ifdef HOPSKEIN_TSAN
+    __tsan_release(const_cast<void*>(event));
+#endif
+}
+inline void receiveEvent([[maybe_unused]] const void* event) {
+#ifdef HOPSKEIN_TSAN
+    __tsan_acquire(const_cast<void*>(event));
+#endif
+}
 
 class DialogWidget;
 

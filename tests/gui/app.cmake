@@ -9,9 +9,11 @@ if(TARGET hopskein-app)
     ${CMAKE_CURRENT_LIST_DIR}/routetree_merge.cpp)
   target_include_directories(app_gui_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(app_gui_test PRIVATE hopskein-app hopskein-ui-test GTest::gtest)
+  target_compile_definitions(app_gui_test PRIVATE FAKE_ECHO_ROOT="${FAKE_ECHO_ROOT}")
+  add_dependencies(app_gui_test fake-icmp-scripted)
   # Each test program sets its own config folder (no settings file of the
   # user's is read) and leak suppressions (app_lsan.cpp).
-  gtest_discover_tests(app_gui_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(app_gui_test PROPERTIES LABELS gui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
   # The pictures of the main window and the two dialogs for the README:
   #   build/NAME/bin/app_screenshot docs/main-window.png docs/settings-dialog.png docs/about-dialog.png

@@ -3,6 +3,7 @@
 #include "app_harness.h"
 
 #include "app/main_window.h"
+#include "app/trace_run.h"
 #include "platform/sockets.h"
 #include "platform/ui/ui_test.h"
 #include "resources/resource.h"
@@ -22,8 +23,15 @@ void runMainWindow(const std::function<void(Window)>& script) {
         Window window = test::findDialog(res::MainDialog);
         ASSERT_NE(window, nullptr);
         script(window);
-        if (test::findDialog(res::MainDialog) == window)
+        if (test::findDialog(res::MainDialog) != window)
+            return;
+        // A run the script left going is stopped first: a Close command
+        // during a run only asks it to stop.
+        if (workerHandle.load() != 0) {
             sendMessage(window, WM_COMMAND, makeWParam(IDCANCEL, 0), 0);
+            EXPECT_TRUE(test::waitUntil([] { return workerHandle.load() == 0; }, 30000));
+        }
+        sendMessage(window, WM_COMMAND, makeWParam(IDCANCEL, 0), 0);
     });
     EXPECT_EQ(WinMain(moduleInstance()), 0);
 }

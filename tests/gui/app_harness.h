@@ -14,7 +14,8 @@ namespace harness {
 
 // Runs WinMain. Once the main window is up, script runs on the UI thread
 // inside the main window's loop; when it returns and the window still runs,
-// the window is ended with the Close command.
+// the window is ended with the Close command (after a first one that stops
+// a run still active, and the run's end).
 void runMainWindow(const std::function<void(platform::Window)>& script);
 
 // As runMainWindow, with body on a worker thread; the UI thread serves the

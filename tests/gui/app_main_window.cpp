@@ -230,10 +230,12 @@ TEST(MainWindow, EveryCloseEndsTheProgramWhenIdleAndNoneWhileARunIsActive) {
     for (CloseBy how : {CloseBy::Button, CloseBy::Escape, CloseBy::CloseBox, CloseBy::ExitMenu}) {
         SCOPED_TRACE(static_cast<int>(how));
         harness::runMainWindow([&](Window window) {
-            workerHandle = 1; // a run is active (its stop request is not built yet)
+            workerHandle = 1; // a run is active
             closeBy(window, how);
             EXPECT_EQ(test::findDialog(res::MainDialog), window);
+            // What the run's end does.
             workerHandle = 0;
+            enableWindow(dialogItem(window, res::CloseButton), 1);
             closeBy(window, how);
             EXPECT_EQ(test::findDialog(res::MainDialog), nullptr);
         });
@@ -262,7 +264,10 @@ TEST(MainWindow, EnterInTheAddressFieldStartsASingleTraceAndEscapeCloses) {
         setFocus(edit);
         test::typeText(edit, "192.0.2.1");
         test::pressKey(edit, test::VK_RETURN);
-        test::pressKey(edit, test::VK_ESCAPE);
+        // The run disabled the field: the keys go to the window now.
+        test::pressKey(window, test::VK_ESCAPE); // stops the run
+        EXPECT_TRUE(test::waitUntil([] { return workerHandle.load() == 0; }));
+        test::pressKey(window, test::VK_ESCAPE);
         test::processEvents();
     });
     appInstance = moduleInstance();
@@ -272,7 +277,7 @@ TEST(MainWindow, EnterInTheAddressFieldStartsASingleTraceAndEscapeCloses) {
     for (int id : commands)
         if (id != res::AddressEdit)
             keys.push_back(id);
-    EXPECT_EQ(keys, (std::vector<int>{IDOK, IDCANCEL}));
+    EXPECT_EQ(keys, (std::vector<int>{IDOK, IDCANCEL, IDCANCEL}));
 }
 
 TEST(MainWindow, EndingDuringAnInnerDialogWaitsForItAndKeepsTheImagesTillThen) {

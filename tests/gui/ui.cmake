@@ -9,7 +9,7 @@ if(TARGET hopskein-ui-test)
     ${CMAKE_CURRENT_LIST_DIR}/ui_tree.cpp)
   target_include_directories(ui_gui_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(ui_gui_test PRIVATE hopskein-ui-test GTest::gtest)
-  gtest_discover_tests(ui_gui_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(ui_gui_test PROPERTIES LABELS gui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
   # Pictures of the three templates, for checking that every text fits:
   #   build/NAME/bin/ui_pictures FOLDER
