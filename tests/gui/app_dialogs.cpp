@@ -23,24 +23,15 @@ using namespace platform;
 
 namespace {
 
-// Each test has a settings folder of its own; the program's is kept aside.
+// Each test has a settings folder of its own.
 class Dialogs : public ConfigFolder {
 protected:
     void SetUp() override {
-        const char* before = std::getenv("XDG_CONFIG_HOME");
-        saved_ = before ? before : "";
         ConfigFolder::SetUp();
         useFile(kSettingsFile);
     }
-    void TearDown() override {
-        ConfigFolder::TearDown();
-        setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    }
 
     bool fileExists() const { return std::filesystem::exists(path); }
-
-private:
-    std::string saved_;
 };
 
 bool isRunning(Window dialog) {

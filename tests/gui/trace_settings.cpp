@@ -26,22 +26,13 @@ namespace {
 
 constexpr const char* kDest = "198.51.100.2";
 
-// Each test has a settings folder of its own; the program's is kept aside.
+// Each test has a settings folder of its own.
 class TraceSettings : public ConfigFolder {
 protected:
     void SetUp() override {
-        const char* before = std::getenv("XDG_CONFIG_HOME");
-        saved_ = before ? before : "";
         ConfigFolder::SetUp();
         useFile(kSettingsFile);
     }
-    void TearDown() override {
-        ConfigFolder::TearDown();
-        setenv("XDG_CONFIG_HOME", saved_.c_str(), 1);
-    }
-
-private:
-    std::string saved_;
 };
 
 // Serves the UI thread's events, and with them a trace's calls, until done()
