@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -394,11 +395,15 @@ TEST(TraceRoute, TimeoutChangedDuringATraceCountsForAveragesOnly) {
     harness::runWithWorker([](Window window) {
         SettingsValues.Timeout = 1000;
         harness::useEchoModule("scripted");
-        harness::setEchoScript("sleep 200; fail 11010; reply 192.0.2.1 11013 10 64;"
+        // The first request holds until the setting has changed.
+        const std::string held = "/tmp/hopskein-held-" + std::to_string(getpid());
+        harness::setEchoScript("hold " + held +
+                               "; fail 11010; reply 192.0.2.1 11013 10 64;"
                                "reply 198.51.100.2 0 1 64");
-        std::thread settings([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::thread settings([&] {
+            pollUntil([&] { return access(held.c_str(), F_OK) == 0; });
             SettingsValues.Timeout = 500;
+            unlink(held.c_str());
         });
         TraceResult r = harness::runTrace(window, kDest);
         settings.join();
