@@ -1,7 +1,10 @@
 // What the window costs a trace: appendLog per line and recordHop per node,
-// from a worker thread through the synchronous calls, as ratios against the
-// 10 ms pause between probes. A trace is paced by that pause, not by the
-// window, while both ratios stay well below 1.
+// from a worker thread through the synchronous calls, as ratios against two
+// measures taken in the same run: the 10 ms pause between probes (a trace is
+// paced by that pause, not by the window, while the ratio stays well below
+// 1) and the floor, a bare synchronous call from the worker to the UI thread
+// that does nothing (what no window operation from a worker can undercut).
+// Memory per line and per node is the growth of the heap in use.
 #include "app/main_window.h"
 #include "platform/sockets.h"
 #include "platform/text.h"
@@ -10,6 +13,9 @@
 #include "routetree/route_tree.h"
 #include "settings/settings_store.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,33 +30,49 @@ namespace {
 
 constexpr double kPacingUs = 10000.0;
 
+// The floor's cost, measured first.
+double bareCallUs = 0;
+
 double nowUs() {
     using namespace std::chrono;
     return duration<double, std::micro>(steady_clock::now().time_since_epoch()).count();
 }
 
-// Resident memory in bytes, from /proc/self/statm.
-long residentBytes() {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (f == nullptr)
-        return 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-        resident = 0;
-    std::fclose(f);
-    return resident * sysconf(_SC_PAGESIZE);
+// Bytes of the heap in use: what the lines and nodes themselves take,
+// without the pages the allocator keeps around.
+double heapBytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
 void report(const char* what, long count, double us) {
     const double per = us / static_cast<double>(count);
-    std::printf("%-44s %8ld ops %9.1f us/op  ratio to 10 ms pacing %.4f  %s\n", what, count, per,
-                per / kPacingUs, per < 1000.0 ? "under 1 ms" : "OVER 1 ms");
+    std::printf("%-44s %8ld ops %9.1f us/op  ratio to 10 ms pacing %.4f  %.2f bare calls\n", what,
+                count, per, per / kPacingUs, per / bareCallUs);
+}
+
+void nothing(void*) {}
+
+// The floor: a synchronous call to the UI thread that does nothing, as the
+// median of a few rounds, so that one slow round does not lift it.
+void benchBareCall() {
+    const int rounds = 9, calls = 20000;
+    std::vector<double> per;
+    for (int r = 0; r < rounds; r++) {
+        const double start = nowUs();
+        for (int i = 0; i < calls; i++)
+            callOnUiThread(nothing, nullptr);
+        per.push_back((nowUs() - start) / calls);
+    }
+    std::sort(per.begin(), per.end());
+    bareCallUs = per[rounds / 2];
+    std::printf("bare call: %.1f us\n", bareCallUs);
 }
 
 void benchAppendLog(Window window) {
     Window log = dialogItem(window, res::LogPane);
     const long lines = 100000;
-    const long before = residentBytes();
+    const double before = heapBytes();
     double start = nowUs(), lastStart = 0;
     for (long i = 0; i < lines; i++) {
         if (i == lines - 10000)
@@ -64,7 +86,7 @@ void benchAppendLog(Window window) {
     report("appendLog, 100000 lines", lines, end - start);
     report("appendLog, last 10000 of them", 10000, end - lastStart);
     std::printf("%-44s %9.1f bytes/line\n", "memory per line",
-                static_cast<double>(residentBytes() - before) / static_cast<double>(lines));
+                (heapBytes() - before) / static_cast<double>(lines));
     listResetContent(log);
 }
 
@@ -78,7 +100,7 @@ std::string dotted(int a, int b, int c, int d) {
 void benchRecordHop(Window window) {
     const int traces = 1000, depth = 10;
     double siblingUs = 0, deeperUs = 0;
-    const long before = residentBytes();
+    const double before = heapBytes();
     for (int pass = 0; pass < 2; pass++) {
         siblingUs = deeperUs = 0;
         for (int t = 0; t < traces; t++) {
@@ -101,7 +123,7 @@ void benchRecordHop(Window window) {
                siblingUs + deeperUs);
         if (pass == 0)
             std::printf("%-44s %9.1f bytes/node\n", "memory per node",
-                        static_cast<double>(residentBytes() - before) / (traces * depth));
+                        (heapBytes() - before) / (traces * depth));
     }
     std::printf("tree nodes: %d\n", treeCount(dialogItem(window, res::RouteTreeView)));
 }
@@ -120,6 +142,7 @@ int main() {
         SettingsValues.DoDNS = 0;
         worker = std::thread([window] {
             socketsStart();
+            benchBareCall();
             benchAppendLog(window);
             benchRecordHop(window);
             socketsEnd();
