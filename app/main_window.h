@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/ui/ui.h"
+#include "trace/route_tracer.h" // appendLog, declared with the tracer that calls it
 
 #include <cstdint>
 
@@ -24,8 +25,3 @@ platform::INT_PTR mainDialogProc(platform::Window window, std::uint32_t message,
 
 // Places the controls for the main window's present client size.
 void layoutMainWindow(platform::Window window);
-
-// Adds text as the last line of list, selects it (which scrolls it into
-// view) and repaints the list before returning. Called on a trace's worker;
-// a line the list refuses leaves the selection alone.
-void appendLog(platform::Window list, const char* text);

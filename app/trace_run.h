@@ -8,15 +8,13 @@
 
 #include "platform/threads.h"
 #include "platform/ui/ui.h"
+#include "trace/route_tracer.h" // stopRequested, declared with the tracer that reads it
 
 #include <atomic>
 #include <cstdint>
 
 // The thread of the active run; 0 when none is active.
 extern std::atomic<platform::ThreadHandle> workerHandle;
-
-// 1 once the user asked the active run to stop.
-extern std::atomic<std::uint32_t> stopRequested;
 
 enum class TraceRunKind { Single, List };
 

@@ -100,6 +100,19 @@ std::string dumpTree(Window window) {
     return out;
 }
 
+std::vector<std::string> logLines(Window window) {
+    std::vector<std::string> lines;
+    Window log = dialogItem(window, res::LogPane);
+    onUi([&] {
+        for (int i = 0, n = listCount(log); i < n; ++i) {
+            std::string text;
+            listText(log, i, &text);
+            lines.push_back(text);
+        }
+    });
+    return lines;
+}
+
 Rect controlRect(Window window, int id) {
     // The tree view stands at 0, 0 of the client area by the layout.
     Rect origin = windowRect(dialogItem(window, res::RouteTreeView));

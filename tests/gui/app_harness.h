@@ -40,6 +40,9 @@ void traceHops(platform::Window window, const std::vector<Hop>& hops, const char
 // "s=N" follows the image when the selected image differs.
 std::string dumpTree(platform::Window window);
 
+// The log's lines now, top to bottom (from any thread).
+std::vector<std::string> logLines(platform::Window window);
+
 // 1 when the test program runs in a network namespace of its own (see
 // app_gui_main.cpp), so that reverse lookups of test addresses fail at once
 // and send nothing beyond this machine.

@@ -121,6 +121,15 @@ int writeHosts(const Network& net, std::string* error) {
     for (const HostName& h : kHostNames)
         std::fprintf(f, "%s %s\n", h.address, h.name);
     std::fclose(f);
+    // Names come from the hosts file alone: a lookup it cannot answer fails
+    // at once and never asks a name server beyond the test network.
+    f = std::fopen((dir + "/nsswitch.conf").c_str(), "w");
+    if (!f) {
+        *error += "cannot write " + dir + "/nsswitch.conf\n";
+        return 0;
+    }
+    std::fputs("passwd: files\ngroup: files\nhosts: files\n", f);
+    std::fclose(f);
     return 1;
 }
 
@@ -185,7 +194,50 @@ int addTopology(const Network& net, std::string* error) {
            addRoutes(net.flood, {"default via 192.0.2.17"}, error);
 }
 
+// The two ends of link i of the long path, 203.0.113.128 + 4i + 1 and + 2.
+std::string longPathEnd(int link, int end) {
+    return "203.0.113." + std::to_string(128 + 4 * link + end);
+}
+
 } // namespace
+
+std::string longPathAddress(int i) {
+    return longPathEnd(i - 1, 2);
+}
+
+std::string longPathDestination(int routers) {
+    return longPathAddress(routers + 1);
+}
+
+int addLongPath(Network* net, int routers, std::string* error) {
+    if (routers < 1 || routers > 30)
+        return 0;
+    std::vector<std::string>& path = net->longPath;
+    for (int i = 1; i <= routers; ++i)
+        path.push_back(net->prefix + "l" + std::to_string(i));
+    path.push_back(net->prefix + "ld");
+    for (const std::string& ns : path) {
+        const std::string forward = &ns == &path.back() ? "" : " net.ipv4.ip_forward=1";
+        if (!sh("ip netns add " + ns, error) || !sh("ip -n " + ns + " link set lo up", error) ||
+            !sh("ip netns exec " + ns + " sysctl -qw " + kLimitsOff + forward, error))
+            return 0;
+    }
+    const char* range = "203.0.113.128/25";
+    if (!addRoutes(net->router2, {"203.0.113.128/25 via 192.0.2.10"}, error))
+        return 0;
+    for (int i = 0; i <= routers; ++i) {
+        const std::string& near = i == 0 ? net->router3 : path[static_cast<std::size_t>(i - 1)];
+        const std::string& far = path[static_cast<std::size_t>(i)];
+        const std::string a = longPathEnd(i, 1) + "/30", b = longPathEnd(i, 2) + "/30";
+        if (!addLink({&near, "to-next", a.c_str(), &far, "to-prev", b.c_str(), 0}, error) ||
+            !sh("ip -n " + far + " route add default via " + longPathEnd(i, 1), error))
+            return 0;
+        if (i > 0 &&
+            !sh("ip -n " + near + " route add " + range + " via " + longPathEnd(i, 2), error))
+            return 0;
+    }
+    return sh("ip -n " + net->router3 + " route add " + range + " via " + longPathEnd(0, 2), error);
+}
 
 std::string missingPrerequisite() {
     if (geteuid() != 0)
@@ -240,6 +292,9 @@ void tearDown(Network* net) {
           &net->destB, &net->rejecting, &net->slow, &net->flood})
         if (!ns->empty() && access(("/run/netns/" + *ns).c_str(), F_OK) == 0)
             sh("ip netns del " + *ns, &ignored);
+    for (const std::string& ns : net->longPath)
+        sh("ip netns del " + ns, &ignored);
+    net->longPath.clear();
     if (!net->client.empty())
         std::filesystem::remove_all("/etc/netns/" + net->client);
 }

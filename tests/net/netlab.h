@@ -18,9 +18,9 @@
 //     +-- flood 192.0.2.18: sends the client unrelated ICMP on demand
 //
 // The r2-r3 link has an MTU of 1280. Routers and destinations have ICMP rate
-// limits off; the client has reverse names in /etc/netns/CLIENT/hosts (seen
-// through `ip netns exec`). tearDown() removes all of it, and buildNetwork()
-// first removes what dead runs left behind.
+// limits off; the client has reverse names in /etc/netns/CLIENT/hosts, the
+// only source of names there (seen through `ip netns exec`). tearDown() removes all of it, and
+// buildNetwork() first removes what dead runs left behind.
 #pragma once
 
 #include "platform/echo.h"
@@ -61,7 +61,8 @@ extern const std::vector<HostName> kHostNames;
 struct Network {
     std::string prefix; // unique for this run
     std::string client, router1, router2, router3, silent, destA, destB, rejecting, slow, flood;
-    std::vector<pid_t> daemons; // started by us inside the namespaces
+    std::vector<std::string> longPath; // addLongPath's routers and destination
+    std::vector<pid_t> daemons;        // started by us inside the namespaces
 };
 
 // Builds the network: 1, or 0 with *error saying what failed (what was made
@@ -71,6 +72,27 @@ void tearDown(Network* net);
 
 // Why the net tests cannot run here, or "" when they can (root, ip, nft).
 std::string missingPrerequisite();
+
+// Beyond r3, a chain of `routers` further routers (at most 30) to the
+// destination longPathDestination(routers), 203.0.113.128/25: a path of
+// routers + 4 hops from the client. 1, or 0 with *error.
+int addLongPath(Network* net, int routers, std::string* error);
+std::string longPathDestination(int routers);
+// The address that namespace i of the long path (1 .. routers, then the
+// destination) answers the client from.
+std::string longPathAddress(int i);
+
+// Moves this process into the client namespace, its hosts file and an
+// nsswitch.conf that looks names up in it alone bound on /etc in a private
+// mount namespace (as `ip netns exec` arranges), so
+// that code run in-process, windows and all, traces from the client. Call
+// it while the process has one thread: threads made later inherit the
+// namespace. *home keeps the network namespace left, for leaveClient. 1, or
+// 0 with *error saying what failed.
+int enterClient(const Network& net, int* home, std::string* error);
+// Back into the network namespace enterClient left (tearDown runs there);
+// closes home.
+int leaveClient(int home);
 
 // The slow destination answers each echo request delayMs late (and refuses
 // those to kRefusedLate at once).

@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -38,11 +39,15 @@ void sealIcmp(std::uint8_t* icmp, std::size_t n) {
     put16(icmp + 2, checksum(icmp, n));
 }
 
+int enterNamespaceFd(int fd) {
+    return setns(fd, CLONE_NEWNET) == 0;
+}
+
 int enterNamespace(const std::string& name) {
     int fd = open(("/run/netns/" + name).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    int entered = setns(fd, CLONE_NEWNET) == 0;
+    int entered = enterNamespaceFd(fd);
     close(fd);
     return entered;
 }
@@ -242,6 +247,37 @@ int allowOnly(const Network& net, Way way, const char** failed) {
 }
 
 } // namespace
+
+int enterClient(const Network& net, int* home, std::string* error) {
+    *home = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    const std::string folder = "/etc/netns/" + net.client;
+    const char* failed = nullptr;
+    if (*home < 0)
+        failed = "open /proc/self/ns/net";
+    else if (unshare(CLONE_NEWNS) != 0)
+        failed = "unshare(CLONE_NEWNS)";
+    else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        failed = "make / private";
+    else if (mount((folder + "/hosts").c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
+        failed = "bind the client's hosts file";
+    else if (mount((folder + "/nsswitch.conf").c_str(), "/etc/nsswitch.conf", nullptr, MS_BIND,
+                   nullptr) != 0)
+        failed = "bind the client's nsswitch.conf";
+    else if (!enterNamespace(net.client))
+        failed = "setns into the client namespace";
+    if (!failed)
+        return 1;
+    *error = std::string(failed) + ": " + std::strerror(errno);
+    if (*home >= 0)
+        close(*home);
+    return 0;
+}
+
+int leaveClient(int home) {
+    int left = enterNamespaceFd(home);
+    close(home);
+    return left;
+}
 
 int startSlowResponder(Network* net, unsigned delayMs) {
     return startDaemon(net, net->slow, slowResponder, delayMs) > 0;
