@@ -1,6 +1,7 @@
 // The list view in report view: columns of a given width, items with a text
 // and an image from a small image list that the view borrows and never
 // destroys.
+#include "platform/ui/accessible_rows.h"
 #include "platform/ui/internal.h"
 
 #include <QHeaderView>
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int kImageRole = Qt::UserRole + 1;
 
-class ListView : public QTreeWidget {
+class ListView : public QTreeWidget, public AccessibleRows {
 public:
     ListView(QWidget* parent, WindowObject* w) : QTreeWidget(parent), w_(w) {
         if (w->exStyle & WS_EX_CLIENTEDGE)
@@ -63,6 +64,25 @@ public:
         return index;
     }
 
+    // What a screen reader reads: the items as the list's rows, named by
+    // their text and described by the legend of their image (the hidden
+    // header is no row).
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    QAccessible::Role accessibleRowRole() const override { return QAccessible::ListItem; }
+    int accessibleRowCount() const override { return topLevelItemCount(); }
+    QString accessibleRowText(int row, QAccessible::Text kind) const override {
+        QTreeWidgetItem* item = topLevelItem(row);
+        if (kind == QAccessible::Name)
+            return item->text(0);
+        if (kind == QAccessible::Description && images_)
+            return toQt(imageListDescription(images_, item->data(0, kImageRole).toInt()));
+        return QString();
+    }
+    QRect accessibleRowRect(int row) const override {
+        return visualItemRect(topLevelItem(row)).translated(viewport()->pos());
+    }
+    bool accessibleRowSelected(int row) const override { return topLevelItem(row)->isSelected(); }
+
 private:
     void refreshIcon(QTreeWidgetItem* item) {
         const QPixmap* pm =
@@ -86,7 +106,10 @@ ListView* listViewOf(Window view) {
 } // namespace
 
 QWidget* makeListView(QWidget* parent, WindowObject* w) {
-    return new ListView(parent, w);
+    installAccessibleRows();
+    auto* control = new ListView(parent, w);
+    claimAccessible(control);
+    return control;
 }
 
 void listViewLostImages(WindowObject* view) {
