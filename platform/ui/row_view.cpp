@@ -1,0 +1,81 @@
+// The scaffolding the list box and the tree view share.
+#include "platform/ui/row_view.h"
+
+#include <QPainter>
+#include <QStyle>
+
+namespace platform {
+
+RowView::RowView(QWidget* parent, WindowObject* w, int minRow, int pad)
+    : QAbstractScrollArea(parent), w_(w), minRow_(minRow), pad_(pad) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    later_.setSingleShot(true);
+    later_.setInterval(1);
+    connect(&later_, &QTimer::timeout, this, [this] { catchUp(); });
+}
+
+int RowView::barExtent() const {
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+}
+
+int RowView::viewW() const {
+    int bar = verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? barExtent() : 0;
+    return std::max(0, width() - 2 * frameWidth() - bar);
+}
+
+int RowView::viewH() const {
+    int bar = horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? barExtent() : 0;
+    return std::max(0, height() - 2 * frameWidth() - bar);
+}
+
+QRect RowView::accessibleRowRect(int row) const {
+    int f = frameWidth();
+    return QRect(f, f + (row - topRow()) * rowHeight(), viewW(), rowHeight());
+}
+
+void RowView::paintEvent(QPaintEvent*) {
+    notePaint(this);
+    QPainter p(viewport());
+    pictures_.begin();
+    paintRows(p);
+}
+
+bool rowKeyOf(int qtKey, RowKey* key) {
+    switch (qtKey) {
+    case Qt::Key_Up:
+        *key = RowKey::Up;
+        return true;
+    case Qt::Key_Down:
+        *key = RowKey::Down;
+        return true;
+    case Qt::Key_PageUp:
+        *key = RowKey::PageUp;
+        return true;
+    case Qt::Key_PageDown:
+        *key = RowKey::PageDown;
+        return true;
+    case Qt::Key_Home:
+        *key = RowKey::Home;
+        return true;
+    case Qt::Key_End:
+        *key = RowKey::End;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RowView::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    viewport()->update();
+}
+
+void RowView::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    viewport()->update();
+}
+
+} // namespace platform
