@@ -11,7 +11,7 @@
 #pragma once
 
 #include "platform/ui/row_keys.h"
-#include "platform/ui/ui.h"
+#include "platform/ui/ui_lists.h"
 
 #include <cstdint>
 #include <memory>
