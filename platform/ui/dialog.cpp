@@ -311,11 +311,6 @@ void pressEnter(DialogObject* d) {
 class KeyRules : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            if (WindowObject* w = windowOf(o))
-                ++w->paints;
-            return false;
-        }
         if (e->type() != QEvent::KeyPress || !o->isWidgetType())
             return false;
         auto* key = static_cast<QKeyEvent*>(e);
@@ -493,7 +488,7 @@ INT_PTR runDialog(Instance module, int templateId, DialogProc proc, LPARAM init)
 INT_PTR dialogBoxParam(Instance module, int templateId, Window owner, DialogProc proc,
                        LPARAM init) {
     (void)owner; // dialogs have no owner here: every other window stays usable
-    return onUi([&] { return runDialog(module, templateId, proc, init); });
+    return onUiOr(INT_PTR(-1), [&] { return runDialog(module, templateId, proc, init); });
 }
 
 int endDialog(Window dialog, INT_PTR result) {
@@ -526,13 +521,20 @@ void deliverPosted(void* p) {
     delete m;
 }
 
+void dropPosted(void* p) {
+    delete static_cast<Posted*>(p);
+}
+
 } // namespace
 
 int postMessage(Window dialog, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
     if (!isLiveDialog(dialog))
         return 0;
-    postToUi(deliverPosted, new Posted{dialog, message, wParam, lParam});
-    return 1;
+    auto* m = new Posted{dialog, message, wParam, lParam};
+    if (postToUi(deliverPosted, m, nullptr, dropPosted))
+        return 1;
+    delete m;
+    return 0;
 }
 
 INT_PTR sendMessage(Window dialog, std::uint32_t message, WPARAM wParam, LPARAM lParam) {

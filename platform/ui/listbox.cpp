@@ -187,7 +187,7 @@ ListBox* listBoxOf(Window list) {
 
 // Runs f(box) on the UI thread when list is a live list box; fail otherwise.
 template <class R, class F> R onList(Window list, R fail, F&& f) {
-    return onUi([&]() -> R {
+    return onUiOr(fail, [&]() -> R {
         ListBox* box = listBoxOf(list);
         return box ? f(box) : fail;
     });

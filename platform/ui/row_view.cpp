@@ -37,7 +37,6 @@ QRect RowView::accessibleRowRect(int row) const {
 }
 
 void RowView::paintEvent(QPaintEvent*) {
-    notePaint(this);
     QPainter p(viewport());
     pictures_.begin();
     paintRows(p);

@@ -2,7 +2,7 @@
 // rows from a model: the repaint a millisecond after a change, the row
 // metrics and the area inside the frame and the shown scroll bars, the
 // repaint when the focus comes or goes, the pictures of row texts kept
-// between paints, the paint count for tests, and the rows as a screen
+// between paints, and the rows as a screen
 // reader sees them. The rules of each live in its model; a view paints and
 // forwards input.
 #pragma once

@@ -25,6 +25,7 @@
 namespace platform {
 
 void startUi(Instance module);
+void endUi();
 
 namespace test {
 
@@ -32,14 +33,19 @@ void startApplication(Instance module) {
     startUi(module);
 }
 
+void endApplication() {
+    endUi();
+}
+
 void whenIdle(std::function<void()> script) {
-    postToUi(
-        [](void* p) {
-            auto* f = static_cast<std::function<void()>*>(p);
-            (*f)();
-            delete f;
-        },
-        new std::function<void()>(std::move(script)));
+    auto* f = new std::function<void()>(std::move(script));
+    auto drop = [](void* p) { delete static_cast<std::function<void()>*>(p); };
+    auto run = [](void* p) {
+        (*static_cast<std::function<void()>*>(p))();
+        delete static_cast<std::function<void()>*>(p);
+    };
+    if (!postToUi(run, f, nullptr, drop))
+        delete f;
 }
 
 std::vector<Window> runningDialogs() {

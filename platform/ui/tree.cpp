@@ -343,7 +343,7 @@ TreeView* treeOf(Window view) {
 // Runs f(tree, node) on the UI thread when view is a live tree view and item
 // one of its nodes; fail otherwise.
 template <class R, class F> R onNode(Window view, TreeItem item, R fail, F&& f) {
-    return onUi([&]() -> R {
+    return onUiOr(fail, [&]() -> R {
         TreeView* t = treeOf(view);
         TreeItemObject* n = t ? t->node(item) : nullptr;
         return n ? f(t, n) : fail;

@@ -18,6 +18,12 @@
 // messages reach the procedure in the order they were posted. The UI thread
 // never waits for another thread.
 //
+// The UI exists from the making of the application object (in main, or
+// test::startApplication) to its end. Before and after, and for a caller
+// still waiting when it ends, every operation fails at once with its
+// failure value, on whatever thread, and nothing runs: no window is live,
+// callOnUiThread and postMessage give 0, messageBox 0, dialogBoxParam -1.
+//
 // Texts are UTF-8, at most 255 bytes where a 256-byte buffer is meant (every
 // window text, list entry and label that is read back); longer texts are
 // cut with platform::cutText. Texts are shown as plain text, never markup.
@@ -149,8 +155,9 @@ INT_PTR dialogBoxParam(Instance instance, int templateId, Window owner, DialogPr
 int endDialog(Window dialog, INT_PTR result);
 
 // PostMessageA: queues message for the dialog's procedure and returns at
-// once; 1 when queued, 0 for a window that is not a dialog. Messages posted
-// to one dialog arrive in order.
+// once; 1 when queued, 0 for a window that is not a dialog or when there is
+// no UI. Messages posted to one dialog arrive in order; those the UI's end
+// leaves undelivered are dropped.
 int postMessage(Window dialog, std::uint32_t message, WPARAM wParam, LPARAM lParam);
 
 // SendMessageA to a dialog: calls its procedure with the message on the UI
@@ -164,8 +171,9 @@ void endPaint(Window window);
 // Runs fn(arg) on the UI thread and returns when it has returned (at once
 // when called on the UI thread). For compound steps that would otherwise
 // cross threads once per operation; fn may call any operation here, but
-// must not wait for another thread.
-void callOnUiThread(void (*fn)(void*), void* arg);
+// must not wait for another thread. 1 when fn ran; 0 when there is no UI,
+// or it ended before serving the call: fn did not run.
+int callOnUiThread(void (*fn)(void*), void* arg);
 
 // 1 on the UI thread, 0 elsewhere.
 int isUiThread();
