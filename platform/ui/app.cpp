@@ -74,7 +74,8 @@ void runSync(void* p) {
 }
 
 std::mutex registryLock;
-std::unordered_set<WindowObject*> registry;
+std::unordered_map<Window, WindowObject*> registry; // live handles
+std::uintptr_t handlesGiven = 0;
 std::unordered_map<const QObject*, WindowObject*> byWidget; // UI thread only
 
 } // namespace
@@ -203,7 +204,9 @@ private:
 void registerWindow(WindowObject* w) {
     {
         std::lock_guard<std::mutex> hold(registryLock);
-        registry.insert(w);
+        // Never 0 and never an address a window object could have.
+        w->handle = reinterpret_cast<Window>(++handlesGiven << 4 | 0x8);
+        registry[w->handle] = w;
     }
     if (!w->widget)
         return;
@@ -215,7 +218,7 @@ void registerWindow(WindowObject* w) {
 void unregisterWindow(WindowObject* w) {
     {
         std::lock_guard<std::mutex> hold(registryLock);
-        registry.erase(w);
+        registry.erase(w->handle);
     }
     for (auto it = byWidget.begin(); it != byWidget.end();) {
         if (it->second == w)
@@ -225,18 +228,27 @@ void unregisterWindow(WindowObject* w) {
     }
 }
 
-bool isLive(Window w) {
+namespace {
+
+WindowObject* lookUp(Window w) {
     std::lock_guard<std::mutex> hold(registryLock);
-    return registry.count(w) != 0;
+    auto it = registry.find(w);
+    return it == registry.end() ? nullptr : it->second;
+}
+
+} // namespace
+
+bool isLive(Window w) {
+    return w && lookUp(w) != nullptr;
 }
 
 bool isLiveDialog(Window w) {
-    std::lock_guard<std::mutex> hold(registryLock);
-    return registry.count(w) != 0 && w->kind == WindowKind::Dialog;
+    WindowObject* o = w ? lookUp(w) : nullptr;
+    return o && o->kind == WindowKind::Dialog;
 }
 
 WindowObject* live(Window w) {
-    return w && isLive(w) ? w : nullptr;
+    return w ? lookUp(w) : nullptr;
 }
 
 WindowObject* windowOf(const QObject* widget) {

@@ -429,11 +429,11 @@ void DialogWidget::paintEvent(QPaintEvent*) {
 INT_PTR sendToProc(DialogObject* d, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
     if (!d || !d->proc)
         return 0;
-    return d->proc(d, message, wParam, lParam);
+    return d->proc(d->handle, message, wParam, lParam);
 }
 
 void sendCommand(DialogObject* d, int id, int code, WindowObject* control) {
-    sendToProc(d, WM_COMMAND, makeWParam(id, code), reinterpret_cast<LPARAM>(control));
+    sendToProc(d, WM_COMMAND, makeWParam(id, code), reinterpret_cast<LPARAM>(handleOf(control)));
 }
 
 namespace {
@@ -461,10 +461,11 @@ INT_PTR runDialog(Instance module, int templateId, DialogProc proc, LPARAM init)
         if (!first && (w->widget->focusPolicy() & Qt::TabFocus))
             first = w;
     d->initialising = true;
-    INT_PTR focusFirst = sendToProc(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), init);
+    INT_PTR focusFirst =
+        sendToProc(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(handleOf(first)), init);
     d->initialising = false;
     if (focusFirst && first)
-        setFocus(first);
+        setFocus(first->handle);
     if (d->shownOnce && !d->ended)
         d->top->reportSize(d->lastW < 0);
     if (!d->ended) {
@@ -550,7 +551,7 @@ void endPaint(Window) {}
 Window dialogItem(Window dialog, int id) {
     return onUi([&]() -> Window {
         DialogObject* d = liveDialog(dialog);
-        return d ? controlById(d, id) : nullptr;
+        return d ? handleOf(controlById(d, id)) : nullptr;
     });
 }
 

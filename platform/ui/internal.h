@@ -45,7 +45,9 @@ struct WindowObject {
     QPointer<QWidget> widget;              // the control, or the dialog's top-level widget
     struct DialogObject* dialog = nullptr; // the dialog it belongs to (itself for a dialog)
     int paints = 0;
-    std::string text; // the window text of a list, tree or list view
+    std::string text;        // the window text of a list, tree or list view
+    Window handle = nullptr; // what callers hold, given at registration
+
     virtual ~WindowObject() = default;
 };
 
@@ -128,7 +130,15 @@ template <class F> auto onUi(F&& f) -> decltype(f()) {
 
 // ---- Handles -----------------------------------------------------------
 
-// Registers a window as live (any thread may then post to it).
+// A Window handle is no address: it is a number given once, at
+// registration, and never again, so the handle of a destroyed window stays
+// dead even when a new window takes the memory of the old one.
+inline Window handleOf(const WindowObject* w) {
+    return w ? w->handle : nullptr;
+}
+
+// Registers a window as live and gives it its handle (any thread may then
+// post to it).
 void registerWindow(WindowObject* w);
 void unregisterWindow(WindowObject* w);
 // w when it is a live window, else nullptr. UI thread.

@@ -52,7 +52,7 @@ std::vector<Window> runningDialogs() {
     std::vector<Window> out;
     for (DialogObject* d : runningStack())
         if (!d->ended)
-            out.push_back(d);
+            out.push_back(d->handle);
     return out;
 }
 
@@ -60,7 +60,7 @@ Window findDialog(int templateId) {
     auto& stack = runningStack();
     for (auto it = stack.rbegin(); it != stack.rend(); ++it)
         if ((*it)->id == templateId && !(*it)->ended)
-            return *it;
+            return (*it)->handle;
     return nullptr;
 }
 

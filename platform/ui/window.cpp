@@ -176,7 +176,7 @@ QSize clientSizeOf(WindowObject* w) {
 Window parentWindow(Window control) {
     return onUi([&]() -> Window {
         WindowObject* w = live(control);
-        return w && w->kind != WindowKind::Dialog ? w->dialog : nullptr;
+        return w && w->kind != WindowKind::Dialog ? handleOf(w->dialog) : nullptr;
     });
 }
 
@@ -278,7 +278,7 @@ Window focusWindow() {
                 focus = (*it)->top->focusWidget();
         for (QWidget* f = focus; f; f = f->parentWidget())
             if (WindowObject* w = windowOf(f))
-                return w;
+                return w->handle;
         return nullptr;
     });
 }
@@ -334,7 +334,7 @@ std::string accessibleName(Window window) {
 }
 
 Window desktopWindow() {
-    return onUi([] { return desktopObject(); });
+    return onUi([] { return desktopObject()->handle; });
 }
 
 Rect clientRect(Window window) {
