@@ -84,18 +84,13 @@ protected:
     }
 
     // The scroll bar's range in whole entries and its position.
-    void syncBar() {
+    void syncBars() override {
         QScrollBar* bar = verticalScrollBar();
         const QSignalBlocker quiet(bar);
         bar->setRange(0, model_.maxTop());
         bar->setPageStep(model_.page());
         bar->setSingleStep(1);
         bar->setValue(model_.top());
-    }
-
-    void catchUp() override {
-        syncBar();
-        viewport()->update();
     }
 
     void paintRows(QPainter& p) override {
@@ -133,7 +128,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override {
         QAbstractScrollArea::resizeEvent(e);
         refit();
-        syncBar();
+        syncBars();
     }
 
     void scrollContentsBy(int, int) override {

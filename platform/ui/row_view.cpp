@@ -14,7 +14,15 @@ RowView::RowView(QWidget* parent, WindowObject* w, int minRow, int pad)
     viewport()->setAutoFillBackground(true);
     later_.setSingleShot(true);
     later_.setInterval(1);
-    connect(&later_, &QTimer::timeout, this, [this] { catchUp(); });
+    connect(&later_, &QTimer::timeout, this, [this] {
+        syncBars();
+        if (unpainted_)
+            viewport()->update();
+    });
+}
+
+void RowView::paintNow() {
+    viewport()->repaint();
 }
 
 int RowView::barExtent() const {
@@ -37,6 +45,7 @@ QRect RowView::accessibleRowRect(int row) const {
 }
 
 void RowView::paintEvent(QPaintEvent*) {
+    unpainted_ = false;
     QPainter p(viewport());
     pictures_.begin();
     paintRows(p);

@@ -35,17 +35,22 @@ public:
     // a worker's burst of calls (a change, then its own repaint) paints
     // once, while nothing the user sees is late by more than that.
     void markLater() {
+        unpainted_ = true;
         if (!later_.isActive())
             later_.start();
     }
+
+    // UpdateWindow: paints now what the timer would have painted; the timer
+    // then only moves the scroll bars (a burst moves them once).
+    void paintNow();
 
     // The first row in sight, for the rows' places on screen.
     virtual int topRow() const = 0;
     QRect accessibleRowRect(int row) const override;
 
 protected:
-    // The timer's work: bring the scroll bars up to date, then repaint.
-    virtual void catchUp() = 0;
+    // Brings the scroll bars up to date with the rows.
+    virtual void syncBars() = 0;
     // Draws the rows in sight; pictures_ was begun for this paint.
     virtual void paintRows(QPainter& p) = 0;
 
@@ -58,6 +63,7 @@ protected:
 
 private:
     int minRow_, pad_;
+    bool unpainted_ = false; // a change came after the last paint
     QTimer later_;
 };
 

@@ -140,12 +140,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
-    void catchUp() override {
-        layoutRows();
-        syncBars();
-        viewport()->update();
-    }
-
 private:
     int imageWidth() const { return images_ ? 16 + kImageGap : 0; }
     int textX(const TreeItemObject* n) const { return column(n->depth + 1) + imageWidth() + 1; }
@@ -186,7 +180,8 @@ private:
     }
 
     // The scroll bars' ranges and positions, in rows down and pixels across.
-    void syncBars() {
+    void syncBars() override {
+        layoutRows();
         QScrollBar* v = verticalScrollBar();
         QScrollBar* hb = horizontalScrollBar();
         const QSignalBlocker quietV(v), quietH(hb);

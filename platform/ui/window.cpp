@@ -1,6 +1,7 @@
 // Operations every window answers: texts, numbers, enabling, focus, showing,
 // geometry, repainting, accessible names; and those of edits and buttons.
 #include "platform/ui/dialog_widget.h"
+#include "platform/ui/row_view.h"
 
 #include "platform/text.h"
 
@@ -423,7 +424,12 @@ int updateWindow(Window window) {
         WindowObject* w = live(window);
         if (!w || !w->widget)
             return 0;
-        if (QWidget* p = paintedWidget(w); p->isVisible())
+        QWidget* p = paintedWidget(w);
+        if (!p->isVisible())
+            return 1;
+        if (w->kind == WindowKind::ListBox || w->kind == WindowKind::TreeView)
+            static_cast<RowView*>(w->widget.data())->paintNow();
+        else
             p->repaint();
         return 1;
     });
