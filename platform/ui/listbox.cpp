@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
+
+#include <unordered_map>
 
 namespace platform {
 
@@ -34,13 +37,13 @@ public:
         if (i < 0)
             return LB_ERRSPACE;
         refit();
-        markLater();
+        markRows(i - model_.top(), i - model_.top());
         return i;
     }
 
     void reset() {
         model_.reset();
-        pictures_.clear();
+        texts_.clear();
         dropAccessibleRows();
         refit();
         markLater();
@@ -48,8 +51,14 @@ public:
 
     // Selects entry i (-1 or out of range: none); 1 when i was an entry.
     int select(int i) {
+        int oldTop = model_.top(), old = model_.current();
         int done = model_.select(i);
-        markLater();
+        int top = model_.top();
+        scrollRows(oldTop - top);
+        if (old >= 0)
+            markRows(old - top, old - top);
+        if (model_.current() >= 0)
+            markRows(model_.current() - top, model_.current() - top);
         return done;
     }
 
@@ -93,36 +102,41 @@ protected:
         bar->setValue(model_.top());
     }
 
-    void paintRows(QPainter& p) override {
+    // Only the rows that meet area: a new line or a new selection draws the
+    // rows it changed, the rest of the view is moved, not drawn again.
+    void paintRows(QPainter& p, const QRect& area) override {
         int h = rowHeight(), w = viewport()->width(), top = model_.top();
-        int last = std::min(model_.count(), top + viewH() / h + 2);
-        for (int i = top; i < last; ++i) {
-            bool selected = i == model_.current();
-            bool focusMark = selected && hasFocus();
-            std::uint64_t look =
-                static_cast<std::uint64_t>(w) << 2 | (selected ? 1 : 0) | (focusMark ? 2 : 0);
-            const void* key = reinterpret_cast<const void*>(static_cast<std::intptr_t>(i + 1));
-            p.drawPixmap(0, (i - top) * h, pictures_.get(key, look, [&] {
-                return rowPicture(i, w, h, selected, focusMark);
-            }));
-        }
+        int first = top + std::max(0, area.top() / h);
+        int last = std::min(model_.count(), top + area.bottom() / h + 1);
+        for (int i = first; i < last; ++i)
+            paintRow(p, i, (i - top) * h, w, h);
+        for (auto it = texts_.begin(); it != texts_.end();) // keep those in sight
+            it = it->first < top || it->first > top + model_.page() + 1 ? texts_.erase(it)
+                                                                        : std::next(it);
     }
 
-    // One entry drawn on its background, highlighted when selected.
-    QPixmap rowPicture(int i, int w, int h, bool selected, bool focusMark) const {
-        QPixmap picture(std::max(1, w), h);
-        picture.fill(
-            palette().color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base));
-        QPainter p(&picture);
-        p.setFont(font());
+    // One entry on its background, highlighted when selected. Its text is
+    // laid out once and kept while in sight, since laying out text is the
+    // dear part of drawing a row.
+    void paintRow(QPainter& p, int i, int y, int w, int h) {
+        bool selected = i == model_.current();
+        if (selected)
+            p.fillRect(0, y, w, h, palette().color(QPalette::Active, QPalette::Highlight));
         p.setPen(palette().color(QPalette::Active,
                                  selected ? QPalette::HighlightedText : QPalette::Text));
-        p.drawText(2, fontMetrics().ascent(), textOf(i));
-        if (focusMark) {
-            p.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
-            p.drawRect(0, 0, w - 1, h - 1);
+        auto it = texts_.find(i);
+        if (it == texts_.end()) {
+            QStaticText text(textOf(i));
+            text.setTextFormat(Qt::PlainText);
+            text.setTextWidth(-1);
+            text.prepare(QTransform(), font());
+            it = texts_.emplace(i, std::move(text)).first;
         }
-        return picture;
+        p.drawStaticText(QPointF(2, y), it->second);
+        if (selected && hasFocus()) {
+            p.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
+            p.drawRect(0, y, w - 1, h - 1);
+        }
     }
 
     void resizeEvent(QResizeEvent* e) override {
@@ -133,7 +147,7 @@ protected:
 
     void scrollContentsBy(int, int) override {
         model_.setTop(verticalScrollBar()->value());
-        viewport()->update();
+        markLater();
     }
 
     int rowAt(const QPoint& pos) const {
@@ -174,6 +188,7 @@ private:
 
     ListModel model_;
     bool alwaysBar_ = false;
+    std::unordered_map<int, QStaticText> texts_; // laid-out texts of rows in sight
 };
 
 ListBox* listBoxOf(Window list) {

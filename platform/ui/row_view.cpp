@@ -1,6 +1,7 @@
 // The scaffolding the list box and the tree view share.
 #include "platform/ui/row_view.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -16,13 +17,37 @@ RowView::RowView(QWidget* parent, WindowObject* w, int minRow, int pad)
     later_.setInterval(1);
     connect(&later_, &QTimer::timeout, this, [this] {
         syncBars();
-        if (unpainted_)
-            viewport()->update();
+        if (!damage_.isEmpty())
+            viewport()->update(damage_);
+        damage_ = QRegion();
     });
 }
 
 void RowView::paintNow() {
-    viewport()->repaint();
+    if (damage_.isEmpty())
+        viewport()->repaint(); // what Qt itself marked, as after a resize
+    else
+        viewport()->repaint(damage_);
+    damage_ = QRegion();
+}
+
+void RowView::markRows(int first, int last) {
+    int h = rowHeight();
+    markLater(QRect(0, first * h, viewport()->width(), (last - first + 1) * h));
+}
+
+void RowView::scrollRows(int rows) {
+    if (rows == 0)
+        return;
+    int h = rowHeight();
+    if (std::abs(rows) * h >= viewport()->height() || !viewport()->isVisible()) {
+        markLater();
+        return;
+    }
+    damage_.translate(0, rows * h);
+    viewport()->scroll(0, rows * h);
+    if (!later_.isActive())
+        later_.start();
 }
 
 int RowView::barExtent() const {
@@ -44,11 +69,10 @@ QRect RowView::accessibleRowRect(int row) const {
     return QRect(f, f + (row - topRow()) * rowHeight(), viewW(), rowHeight());
 }
 
-void RowView::paintEvent(QPaintEvent*) {
-    unpainted_ = false;
+void RowView::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     pictures_.begin();
-    paintRows(p);
+    paintRows(p, e->rect());
 }
 
 bool rowKeyOf(int qtKey, RowKey* key) {
@@ -78,12 +102,12 @@ bool rowKeyOf(int qtKey, RowKey* key) {
 
 void RowView::focusInEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusInEvent(e);
-    viewport()->update();
+    markLater();
 }
 
 void RowView::focusOutEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusOutEvent(e);
-    viewport()->update();
+    markLater();
 }
 
 } // namespace platform

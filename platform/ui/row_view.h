@@ -33,15 +33,23 @@ public:
 
     // Paints and moves the scroll bars a millisecond after a change, so that
     // a worker's burst of calls (a change, then its own repaint) paints
-    // once, while nothing the user sees is late by more than that.
-    void markLater() {
-        unpainted_ = true;
+    // once, while nothing the user sees is late by more than that. Marks
+    // the whole view, or only the rectangle (viewport coordinates) given.
+    void markLater() { markLater(viewport()->rect()); }
+    void markLater(const QRect& changed) {
+        damage_ += changed;
         if (!later_.isActive())
             later_.start();
     }
+    // Marks rows first..last (inclusive, by their place from the top row).
+    void markRows(int first, int last);
+    // Moves what is drawn by rows down (up when negative) instead of drawing
+    // it again; the rows that come into sight are marked.
+    void scrollRows(int rows);
 
-    // UpdateWindow: paints now what the timer would have painted; the timer
-    // then only moves the scroll bars (a burst moves them once).
+    // InvalidateRect, UpdateWindow: marks, or paints now what is marked; the
+    // timer then only moves the scroll bars (a burst moves them once).
+    void invalidate(const QRect* r) { markLater(r ? *r : viewport()->rect()); }
     void paintNow();
 
     // The first row in sight, for the rows' places on screen.
@@ -51,10 +59,11 @@ public:
 protected:
     // Brings the scroll bars up to date with the rows.
     virtual void syncBars() = 0;
-    // Draws the rows in sight; pictures_ was begun for this paint.
-    virtual void paintRows(QPainter& p) = 0;
+    // Draws the rows in sight that meet area; pictures_ was begun for this
+    // paint.
+    virtual void paintRows(QPainter& p, const QRect& area) = 0;
 
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 
@@ -63,7 +72,7 @@ protected:
 
 private:
     int minRow_, pad_;
-    bool unpainted_ = false; // a change came after the last paint
+    QRegion damage_; // marked since the last paint
     QTimer later_;
 };
 

@@ -90,13 +90,20 @@ public:
     }
 
     // Measures the content width and fits the scroll bars anew when the
-    // open rows or a label changed since the last time.
+    // open rows or a label changed since the last time: only the rows that
+    // came, unless some went away or a shown label changed.
     void layoutRows() {
         if (!model_.needsLayout() && !widthDirty_)
             return;
-        contentWidth_ = 0;
-        for (TreeItemObject* n : model_.rows())
-            contentWidth_ = std::max(contentWidth_, textX(n) + widthOf(n) + 4);
+        const auto& rows = model_.rows();
+        if (model_.layoutAll() || widthDirty_) {
+            contentWidth_ = 0;
+            for (TreeItemObject* n : rows)
+                contentWidth_ = std::max(contentWidth_, textX(n) + widthOf(n) + 4);
+        } else {
+            for (TreeItemObject* n : model_.layoutAdded())
+                contentWidth_ = std::max(contentWidth_, textX(n) + widthOf(n) + 4);
+        }
         model_.laidOut();
         widthDirty_ = false;
         refit();
@@ -124,7 +131,7 @@ public:
     }
 
 protected:
-    void paintRows(QPainter& p) override;
+    void paintRows(QPainter& p, const QRect& area) override;
     void resizeEvent(QResizeEvent* e) override {
         QAbstractScrollArea::resizeEvent(e);
         layoutRows();
@@ -218,7 +225,7 @@ private:
     int left_ = 0;
 };
 
-void TreeView::paintRows(QPainter& p) {
+void TreeView::paintRows(QPainter& p, const QRect&) {
     layoutRows();
     const auto& rows = model_.rows();
     int h = rowHeight(), top = model_.top();

@@ -29,7 +29,29 @@ void TreeModel::clear() {
     items_.clear();
     selected_ = nullptr;
     top_ = 0;
-    rowsDirty_ = layoutDirty_ = true;
+    rowsChanged();
+}
+
+void TreeModel::rowsChanged() {
+    rowsDirty_ = true;
+    layoutAll_ = true;
+    added_.clear();
+}
+
+void TreeModel::insertRows(int at, const std::vector<TreeItemObject*>& rows) {
+    if (rowsDirty_)
+        return; // built anew when next asked for
+    rows_.insert(rows_.begin() + at, rows.begin(), rows.end());
+    if (!layoutAll_)
+        added_.insert(added_.end(), rows.begin(), rows.end());
+    hint_ = at;
+}
+
+int TreeModel::rowAfter(const TreeItemObject* item) const {
+    for (const TreeItemObject* a = item; a && a != &root_; a = a->parent)
+        if (a->hasLaterSibling())
+            return rowOf(a->parent->children[static_cast<std::size_t>(a->index) + 1].get());
+    return static_cast<int>(rows().size());
 }
 
 TreeItemObject* TreeModel::insertSorted(TreeItemObject* parent, const TreeItemFields& f) {
@@ -47,8 +69,16 @@ TreeItemObject* TreeModel::insertSorted(TreeItemObject* parent, const TreeItemFi
     for (auto it = at; it != kids.end(); ++it)
         (*it)->index = static_cast<int>(it - kids.begin());
     items_.insert(raw);
-    if (shown(parent) && parent->expanded)
-        rowsDirty_ = layoutDirty_ = true;
+    if (shown(parent) && parent->expanded && !rowsDirty_) {
+        // Its row comes where its next sibling's was, or after the rows of
+        // its parent's open subtree.
+        int row = raw->hasLaterSibling()
+                      ? rowOf(kids[static_cast<std::size_t>(raw->index) + 1].get())
+                      : rowAfter(parent);
+        insertRows(row, {raw});
+    } else if (shown(parent) && parent->expanded) {
+        rowsChanged();
+    }
     return raw;
 }
 
@@ -57,7 +87,8 @@ void TreeModel::write(TreeItemObject* item, const TreeItemFields& f) {
         item->text = cutText(f.text);
         item->textWidth = -1;
         ++item->textGeneration;
-        layoutDirty_ = true;
+        if (valid(item) && shown(item))
+            layoutAll_ = true; // the widest label may have become narrower
     }
     if (f.mask & TVIF_IMAGE)
         item->image = f.image;
@@ -91,7 +122,21 @@ bool TreeModel::expand(TreeItemObject* item, bool open) {
         selected_ = item;
     if (!shown(item))
         return false;
-    rowsDirty_ = layoutDirty_ = true;
+    if (rowsDirty_)
+        return true;
+    int first = rowOf(item) + 1;
+    if (open) {
+        std::vector<TreeItemObject*> opened;
+        collect(item, &opened);
+        insertRows(first, opened);
+    } else {
+        int last = first;
+        while (last < static_cast<int>(rows_.size()) && rows_[last]->depth > item->depth)
+            ++last;
+        rows_.erase(rows_.begin() + first, rows_.begin() + last);
+        layoutAll_ = true; // the widest row may have gone
+        added_.clear();
+    }
     return true;
 }
 
@@ -115,18 +160,18 @@ bool TreeModel::shown(const TreeItemObject* item) const {
     return true;
 }
 
-void TreeModel::collect(TreeItemObject* n) const {
+void TreeModel::collect(TreeItemObject* n, std::vector<TreeItemObject*>* into) const {
     for (auto& c : n->children) {
-        rows_.push_back(c.get());
+        into->push_back(c.get());
         if (c->expanded)
-            collect(c.get());
+            collect(c.get(), into);
     }
 }
 
 const std::vector<TreeItemObject*>& TreeModel::rows() const {
     if (rowsDirty_) {
         rows_.clear();
-        collect(const_cast<TreeItemObject*>(&root_));
+        collect(const_cast<TreeItemObject*>(&root_), &rows_);
         rowsDirty_ = false;
     }
     return rows_;
@@ -134,8 +179,13 @@ const std::vector<TreeItemObject*>& TreeModel::rows() const {
 
 int TreeModel::rowOf(const TreeItemObject* item) const {
     const auto& r = rows();
+    if (hint_ >= 0 && hint_ < static_cast<int>(r.size()) && r[hint_] == item)
+        return hint_;
     auto it = std::find(r.begin(), r.end(), item);
-    return it == r.end() ? -1 : static_cast<int>(it - r.begin());
+    if (it == r.end())
+        return -1;
+    hint_ = static_cast<int>(it - r.begin());
+    return hint_;
 }
 
 bool TreeModel::inSight(const TreeItemObject* item) const {

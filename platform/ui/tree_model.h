@@ -95,19 +95,33 @@ public:
     void plus();
     void minus();
 
-    // True once the rows or a label changed since laidOut() (the view then
-    // measures its content again).
-    bool needsLayout() const { return layoutDirty_; }
-    void laidOut() { layoutDirty_ = false; }
+    // What changed in the open rows since laidOut(), for the view to measure
+    // its content again: needsLayout() when anything did; then either
+    // layoutAll() (rows went away or a shown label changed: measure every
+    // row) or only the rows in layoutAdded().
+    bool needsLayout() const { return layoutAll_ || !added_.empty(); }
+    bool layoutAll() const { return layoutAll_; }
+    const std::vector<TreeItemObject*>& layoutAdded() const { return added_; }
+    void laidOut() {
+        layoutAll_ = false;
+        added_.clear();
+    }
 
 private:
-    void collect(TreeItemObject* n) const;
+    void collect(TreeItemObject* n, std::vector<TreeItemObject*>* into) const;
+    // The row just after item's open subtree (rows().size() at the end).
+    int rowAfter(const TreeItemObject* item) const;
+    // Rows change in place while they are valid; else they are built anew.
+    void insertRows(int at, const std::vector<TreeItemObject*>& rows);
+    void rowsChanged();
 
     TreeItemObject root_;
     std::unordered_set<const TreeItemObject*> items_;
     mutable std::vector<TreeItemObject*> rows_;
     mutable bool rowsDirty_ = true;
-    bool layoutDirty_ = true;
+    mutable int hint_ = 0; // the row last found, tried first
+    bool layoutAll_ = true;
+    std::vector<TreeItemObject*> added_;
     TreeItemObject* selected_ = nullptr;
     int top_ = 0;
     int page_ = 0;

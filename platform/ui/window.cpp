@@ -442,11 +442,13 @@ int invalidateRect(Window window, const Rect* rect, int erase) {
         if (!w || !w->widget)
             return 0;
         QWidget* p = paintedWidget(w);
-        if (rect)
-            p->update(
-                QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+        QRect r =
+            rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top)
+                 : p->rect();
+        if (w->kind == WindowKind::ListBox || w->kind == WindowKind::TreeView)
+            static_cast<RowView*>(w->widget.data())->invalidate(&r);
         else
-            p->update();
+            p->update(r);
         return 1;
     });
 }

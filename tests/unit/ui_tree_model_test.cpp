@@ -248,3 +248,47 @@ TEST(TreeModel, KeysInAnEmptyTreeDoNothing) {
     EXPECT_EQ(m.selected(), nullptr);
     EXPECT_EQ(m.top(), 0);
 }
+
+// The open rows kept up to date change by change are the rows built anew
+// from the tree, whatever the order of inserts, opens and closes.
+TEST(TreeModel, RowsKeptInPlaceMatchRowsBuiltAnew) {
+    TreeModel m;
+    std::vector<TreeItemObject*> nodes{nullptr};
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    auto expected = [&m] {
+        std::vector<const TreeItemObject*> out;
+        std::vector<const TreeItemObject*> stack;
+        for (auto it = m.root()->children.rbegin(); it != m.root()->children.rend(); ++it)
+            stack.push_back(it->get());
+        while (!stack.empty()) {
+            const TreeItemObject* n = stack.back();
+            stack.pop_back();
+            out.push_back(n);
+            if (n->expanded)
+                for (auto it = n->children.rbegin(); it != n->children.rend(); ++it)
+                    stack.push_back(it->get());
+        }
+        return out;
+    };
+    for (int step = 0; step < 3000; ++step) {
+        unsigned what = next(10);
+        TreeItemObject* n = nodes[next(static_cast<unsigned>(nodes.size()))];
+        if (what < 6)
+            nodes.push_back(m.insertSorted(n, label(std::to_string(next(50)))));
+        else if (n && what < 8)
+            m.expand(n, true);
+        else if (n && what < 9)
+            m.expand(n, false);
+        else if (n)
+            m.select(n);
+        if (step % 7 == 0) {
+            const auto& rows = m.rows();
+            ASSERT_EQ(std::vector<const TreeItemObject*>(rows.begin(), rows.end()), expected())
+                << "step " << step;
+        }
+    }
+}
