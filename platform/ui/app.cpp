@@ -76,6 +76,10 @@ void runSync(void* p) {
 std::mutex registryLock;
 std::unordered_map<Window, WindowObject*> registry; // live handles
 std::uintptr_t handlesGiven = 0;
+// The handle last resolved on the UI thread: a scan of a tree's children
+// resolves the same view hundreds of times in a row.
+Window lastHandle = nullptr;
+WindowObject* lastObject = nullptr;
 std::unordered_map<const QObject*, WindowObject*> byWidget; // UI thread only
 
 } // namespace
@@ -171,6 +175,8 @@ void endUi() {
     {
         std::lock_guard<std::mutex> hold(registryLock);
         registry.clear();
+        lastHandle = nullptr;
+        lastObject = nullptr;
     }
     byWidget.clear();
     delete application;
@@ -207,6 +213,8 @@ void registerWindow(WindowObject* w) {
         // Never 0 and never an address a window object could have.
         w->handle = reinterpret_cast<Window>(++handlesGiven << 4 | 0x8);
         registry[w->handle] = w;
+        lastHandle = nullptr;
+        lastObject = nullptr;
     }
     if (!w->widget)
         return;
@@ -219,6 +227,8 @@ void unregisterWindow(WindowObject* w) {
     {
         std::lock_guard<std::mutex> hold(registryLock);
         registry.erase(w->handle);
+        lastHandle = nullptr;
+        lastObject = nullptr;
     }
     for (auto it = byWidget.begin(); it != byWidget.end();) {
         if (it->second == w)
@@ -231,6 +241,15 @@ void unregisterWindow(WindowObject* w) {
 namespace {
 
 WindowObject* lookUp(Window w) {
+    if (uiThread) {
+        // Only the UI thread changes the registry, so it reads it unlocked.
+        if (w != lastHandle) {
+            auto it = registry.find(w);
+            lastObject = it == registry.end() ? nullptr : it->second;
+            lastHandle = w;
+        }
+        return lastObject;
+    }
     std::lock_guard<std::mutex> hold(registryLock);
     auto it = registry.find(w);
     return it == registry.end() ? nullptr : it->second;

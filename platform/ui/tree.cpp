@@ -55,9 +55,15 @@ public:
         return n;
     }
 
+    // A write redraws the node's row alone, unless its label changed the
+    // content's width.
     void write(TreeItemObject* item, const TreeItemFields& f) {
         model_.write(item, f);
-        markLater();
+        int r = model_.needsLayout() ? -1 : model_.rowOf(item);
+        if (r >= 0)
+            markRows(r - model_.top(), r - model_.top());
+        else
+            markLater();
     }
 
     void expand(TreeItemObject* item, bool open) {
