@@ -76,6 +76,8 @@ void runSync(void* p) {
 std::mutex registryLock;
 std::unordered_map<Window, WindowObject*> registry; // live handles
 std::uintptr_t handlesGiven = 0;
+constexpr int kHandleShift = 4;
+constexpr std::uintptr_t kHandleTag = 0x8;
 // The handle last resolved on the UI thread: a scan of a tree's children
 // resolves the same view hundreds of times in a row.
 Window lastHandle = nullptr;
@@ -210,8 +212,9 @@ private:
 void registerWindow(WindowObject* w) {
     {
         std::lock_guard<std::mutex> hold(registryLock);
-        // Never 0 and never an address a window object could have.
-        w->handle = reinterpret_cast<Window>(++handlesGiven << 4 | 0x8);
+        // Never 0 and never an address a window object could have: those are
+        // aligned, a handle has its kHandleTag bit set.
+        w->handle = reinterpret_cast<Window>(++handlesGiven << kHandleShift | kHandleTag);
         registry[w->handle] = w;
         lastHandle = nullptr;
         lastObject = nullptr;

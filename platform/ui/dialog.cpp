@@ -148,7 +148,7 @@ QWidget* makeControl(DialogObject* d, WindowObject* w, const ControlTemplate& c)
     case WindowKind::Button: {
         auto* button = new QPushButton(toQt(c.text), parent);
         button->setAutoDefault(false);
-        button->setDefault((c.style & 0xF) == BS_DEFPUSHBUTTON);
+        button->setDefault((c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         QObject::connect(button, &QPushButton::clicked, button,
                          [d, w] { sendCommand(d, w->id, BN_CLICKED, w); });
         return button;
@@ -296,7 +296,7 @@ void pressEnter(DialogObject* d) {
     }
     if (!target)
         for (WindowObject* w : d->controls)
-            if (w->kind == WindowKind::Button && (w->style & 0xF) == BS_DEFPUSHBUTTON)
+            if (w->kind == WindowKind::Button && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
                 target = w;
     if (!target) {
         sendCommand(d, IDOK, BN_CLICKED, controlById(d, IDOK));
