@@ -81,7 +81,7 @@ protected:
     // Fits the scroll bar to the entries: whether it shows (or, when it
     // always shows, whether it is enabled) at once, since client sizes depend
     // on it; its range and position a moment later with the paint.
-    void refit() {
+    void refit() override {
         model_.setPage(rowsInSight());
         bool needed = model_.overflows();
         if (!alwaysBar_ && (w_->style & WS_VSCROLL)) {
@@ -139,16 +139,7 @@ protected:
         }
     }
 
-    void resizeEvent(QResizeEvent* e) override {
-        QAbstractScrollArea::resizeEvent(e);
-        refit();
-        syncBars();
-    }
-
-    void scrollContentsBy(int, int) override {
-        model_.setTop(verticalScrollBar()->value());
-        markLater();
-    }
+    void scrolledTo(int down, int) override { model_.setTop(down); }
 
     int rowAt(const QPoint& pos) const {
         int i = model_.top() + pos.y() / rowHeight();

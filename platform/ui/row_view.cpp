@@ -3,6 +3,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
 
 namespace platform {
@@ -98,6 +99,17 @@ bool rowKeyOf(int qtKey, RowKey* key) {
     default:
         return false;
     }
+}
+
+void RowView::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    refit();
+    syncBars();
+}
+
+void RowView::scrollContentsBy(int, int) {
+    scrolledTo(verticalScrollBar()->value(), horizontalScrollBar()->value());
+    markLater();
 }
 
 void RowView::focusInEvent(QFocusEvent* e) {

@@ -57,13 +57,21 @@ public:
     QRect accessibleRowRect(int row) const override;
 
 protected:
-    // Brings the scroll bars up to date with the rows.
+    // Shows or hides the scroll bars as the rows need at once (client sizes
+    // depend on them) and keeps the top row in range.
+    virtual void refit() = 0;
+    // Brings the scroll bars' ranges and positions up to date with the rows.
     virtual void syncBars() = 0;
+    // The user moved a scroll bar: the rows in sight follow (down in rows,
+    // across in pixels).
+    virtual void scrolledTo(int down, int across) = 0;
     // Draws the rows in sight that meet area; pictures_ was begun for this
     // paint.
     virtual void paintRows(QPainter& p, const QRect& area) = 0;
 
     void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int, int) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 

@@ -75,7 +75,7 @@ public:
         model_.select(item);
         layoutRows();
         model_.scrollTo(item);
-        refit();
+        fitBars();
     }
 
     ImageListObject* setImages(ImageListObject* list) {
@@ -112,7 +112,7 @@ public:
         }
         model_.laidOut();
         widthDirty_ = false;
-        refit();
+        fitBars();
     }
 
     // What a screen reader reads: every open node as a row, named by its
@@ -138,16 +138,13 @@ public:
 
 protected:
     void paintRows(QPainter& p, const QRect& area) override;
-    void resizeEvent(QResizeEvent* e) override {
-        QAbstractScrollArea::resizeEvent(e);
+    void refit() override {
         layoutRows();
-        refit();
-        syncBars();
+        fitBars();
     }
-    void scrollContentsBy(int, int) override {
-        model_.setTop(verticalScrollBar()->value());
-        left_ = horizontalScrollBar()->value();
-        viewport()->update();
+    void scrolledTo(int down, int across) override {
+        model_.setTop(down);
+        left_ = across;
     }
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -172,7 +169,7 @@ private:
     }
 
     // Shows each scroll bar exactly when its direction does not fit.
-    void refit() {
+    void fitBars() {
         int rows = static_cast<int>(model_.rows().size());
         int fullW = std::max(0, width() - 2 * frameWidth());
         int fullH = std::max(0, height() - 2 * frameWidth());
