@@ -4,6 +4,7 @@
 
 #include "platform/text.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -22,23 +23,21 @@ thread_local bool uiThread = false;
 QApplication* application = nullptr;
 Instance instance = nullptr;
 
-// A call from another thread. The caller owns it (on its stack) and waits
-// on done; the UI thread runs it and releases done.
-struct SyncCall {
-    void (*call)(void*);
-    void* context;
-    std::binary_semaphore done{0};
-};
+const QEvent::Type kCallEvent = static_cast<QEvent::Type>(QEvent::User + 1);
 
-const QEvent::Type kSyncEvent = static_cast<QEvent::Type>(QEvent::User + 1);
-const QEvent::Type kPostEvent = static_cast<QEvent::Type>(QEvent::User + 2);
-
+// A call queued for the UI thread. One the UI's end leaves unserved is
+// destroyed with the dispatcher and frees its context with drop.
 struct CallEvent : QEvent {
-    CallEvent(QEvent::Type t, void (*c)(void*), void* ctx, SyncCall* s)
-        : QEvent(t), call(c), context(ctx), sync(s) {}
+    CallEvent(void (*c)(void*), void* ctx, void (*d)(void*))
+        : QEvent(kCallEvent), call(c), context(ctx), drop(d) {}
+    ~CallEvent() override {
+        if (!ran && drop)
+            drop(context);
+    }
     void (*call)(void*);
     void* context;
-    SyncCall* sync;
+    void (*drop)(void*);
+    bool ran = false;
 };
 
 // Lives on the UI thread. Every event it gets is served in whatever loop the
@@ -47,20 +46,43 @@ class Dispatcher : public QObject {
 public:
     bool event(QEvent* e) override {
         receiveEvent(e);
-        if (e->type() != kSyncEvent && e->type() != kPostEvent)
+        if (e->type() != kCallEvent)
             return QObject::event(e);
         auto* ce = static_cast<CallEvent*>(e);
+        ce->ran = true;
         ce->call(ce->context);
-        if (ce->sync)
-            ce->sync->done.release();
         return true;
     }
 };
 
+// The dispatcher and the threads waiting for the UI thread, under one lock:
+// a call is queued and its waiter listed while the UI is there, or not at
+// all, so the UI's end lets every waiter go.
+std::mutex queueLock;
 Dispatcher* dispatcher = nullptr;
+std::unordered_set<UiWaiter*> waiters;
+
+// A synchronous call: the caller waits on it, on its own stack.
+struct SyncCall : UiWaiter {
+    void (*call)(void*);
+    void* context;
+};
+
+void runSync(void* p) {
+    auto* sync = static_cast<SyncCall*>(p);
+    sync->call(sync->context);
+    releaseWaiter(sync);
+}
 
 std::mutex registryLock;
-std::unordered_set<WindowObject*> registry;
+std::unordered_map<Window, WindowObject*> registry; // live handles
+std::uintptr_t handlesGiven = 0;
+constexpr int kHandleShift = 4;
+constexpr std::uintptr_t kHandleTag = 0x8;
+// The handle last resolved on the UI thread: a scan of a tree's children
+// resolves the same view hundreds of times in a row.
+Window lastHandle = nullptr;
+WindowObject* lastObject = nullptr;
 std::unordered_map<const QObject*, WindowObject*> byWidget; // UI thread only
 
 } // namespace
@@ -69,26 +91,43 @@ bool onUiThread() {
     return uiThread;
 }
 
-void runOnUi(void (*call)(void*), void* context) {
-    if (uiThread || !dispatcher) {
-        call(context);
-        return;
+bool postToUi(void (*call)(void*), void* context, UiWaiter* waiter, void (*drop)(void*)) {
+    std::lock_guard<std::mutex> hold(queueLock);
+    if (!dispatcher)
+        return false;
+    if (waiter)
+        waiters.insert(waiter);
+    auto* event = new CallEvent(call, context, drop);
+    publishEvent(event);
+    QCoreApplication::postEvent(dispatcher, event);
+    return true;
+}
+
+void releaseWaiter(UiWaiter* waiter) {
+    {
+        std::lock_guard<std::mutex> hold(queueLock);
+        waiters.erase(waiter);
     }
-    SyncCall sync{call, context};
-    auto* event = new CallEvent(kSyncEvent, call, context, &sync);
-    publishEvent(event);
-    QCoreApplication::postEvent(dispatcher, event);
+    waiter->served = true;
+    waiter->done.release();
+}
+
+bool runOnUi(void (*call)(void*), void* context) {
+    if (uiThread) {
+        call(context);
+        return true;
+    }
+    SyncCall sync;
+    sync.call = call;
+    sync.context = context;
+    if (!postToUi(runSync, &sync, &sync))
+        return false;
     sync.done.acquire();
+    return sync.served;
 }
 
-void postToUi(void (*call)(void*), void* context) {
-    auto* event = new CallEvent(kPostEvent, call, context, nullptr);
-    publishEvent(event);
-    QCoreApplication::postEvent(dispatcher, event);
-}
-
-void callOnUiThread(void (*fn)(void*), void* arg) {
-    runOnUi(fn, arg);
+int callOnUiThread(void (*fn)(void*), void* arg) {
+    return runOnUi(fn, arg) ? 1 : 0;
 }
 
 int isUiThread() {
@@ -116,30 +155,86 @@ void startUi(Instance module) {
     if (QStyle* style = QStyleFactory::create("Windows"))
         QApplication::setStyle(style);
     QApplication::setFont(dialogFont());
+    std::lock_guard<std::mutex> hold(queueLock);
     dispatcher = new Dispatcher;
 }
 
+// Ends the UI: from here on nothing is queued; calls still queued never run,
+// every window handle is dead, and the threads still waiting are let go
+// unserved once the application object is gone.
 void endUi() {
-    delete dispatcher;
-    dispatcher = nullptr;
+    std::unordered_set<UiWaiter*> left;
+    Dispatcher* ending = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(queueLock);
+        ending = dispatcher;
+        dispatcher = nullptr;
+        left.swap(waiters);
+    }
+    if (ending)
+        QCoreApplication::removePostedEvents(ending);
+    delete ending;
+    for (UiWaiter* w : left)
+        if (w->abandon)
+            w->abandon(w);
+    {
+        std::lock_guard<std::mutex> hold(registryLock);
+        registry.clear();
+        lastHandle = nullptr;
+        lastObject = nullptr;
+    }
+    byWidget.clear();
     delete application;
     application = nullptr;
     uiThread = false;
+    for (UiWaiter* w : left)
+        w->done.release();
 }
+
+namespace {
+
+// Counts the paints of one window for the tests: those of the widget that
+// shows its contents (a scroll area's viewport), not of a frame around it.
+class PaintCounter : public QObject {
+public:
+    PaintCounter(QWidget* painted, WindowObject* w) : QObject(painted), w_(w) {
+        painted->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++w_->paints;
+        return false;
+    }
+
+private:
+    WindowObject* w_;
+};
+
+} // namespace
 
 void registerWindow(WindowObject* w) {
     {
         std::lock_guard<std::mutex> hold(registryLock);
-        registry.insert(w);
+        // Never 0 and never an address a window object could have: those are
+        // aligned, a handle has its kHandleTag bit set.
+        w->handle = reinterpret_cast<Window>(++handlesGiven << kHandleShift | kHandleTag);
+        registry[w->handle] = w;
+        lastHandle = nullptr;
+        lastObject = nullptr;
     }
-    if (w->widget)
-        byWidget[w->widget.data()] = w;
+    if (!w->widget)
+        return;
+    byWidget[w->widget.data()] = w;
+    auto* area = qobject_cast<QAbstractScrollArea*>(w->widget.data());
+    new PaintCounter(area ? area->viewport() : w->widget.data(), w);
 }
 
 void unregisterWindow(WindowObject* w) {
     {
         std::lock_guard<std::mutex> hold(registryLock);
-        registry.erase(w);
+        registry.erase(w->handle);
+        lastHandle = nullptr;
+        lastObject = nullptr;
     }
     for (auto it = byWidget.begin(); it != byWidget.end();) {
         if (it->second == w)
@@ -149,18 +244,36 @@ void unregisterWindow(WindowObject* w) {
     }
 }
 
-bool isLive(Window w) {
+namespace {
+
+WindowObject* lookUp(Window w) {
+    if (uiThread) {
+        // Only the UI thread changes the registry, so it reads it unlocked.
+        if (w != lastHandle) {
+            auto it = registry.find(w);
+            lastObject = it == registry.end() ? nullptr : it->second;
+            lastHandle = w;
+        }
+        return lastObject;
+    }
     std::lock_guard<std::mutex> hold(registryLock);
-    return registry.count(w) != 0;
+    auto it = registry.find(w);
+    return it == registry.end() ? nullptr : it->second;
+}
+
+} // namespace
+
+bool isLive(Window w) {
+    return w && lookUp(w) != nullptr;
 }
 
 bool isLiveDialog(Window w) {
-    std::lock_guard<std::mutex> hold(registryLock);
-    return registry.count(w) != 0 && w->kind == WindowKind::Dialog;
+    WindowObject* o = w ? lookUp(w) : nullptr;
+    return o && o->kind == WindowKind::Dialog;
 }
 
 WindowObject* live(Window w) {
-    return w && isLive(w) ? w : nullptr;
+    return w ? lookUp(w) : nullptr;
 }
 
 WindowObject* windowOf(const QObject* widget) {
@@ -196,15 +309,6 @@ const QFont& dialogFont() {
         return f;
     }();
     return font;
-}
-
-} // namespace platform
-
-namespace platform {
-
-void notePaint(QWidget* widget) {
-    if (WindowObject* w = windowOf(widget))
-        ++w->paints;
 }
 
 } // namespace platform

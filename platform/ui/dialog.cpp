@@ -148,7 +148,7 @@ QWidget* makeControl(DialogObject* d, WindowObject* w, const ControlTemplate& c)
     case WindowKind::Button: {
         auto* button = new QPushButton(toQt(c.text), parent);
         button->setAutoDefault(false);
-        button->setDefault((c.style & 0xF) == BS_DEFPUSHBUTTON);
+        button->setDefault((c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         QObject::connect(button, &QPushButton::clicked, button,
                          [d, w] { sendCommand(d, w->id, BN_CLICKED, w); });
         return button;
@@ -296,7 +296,7 @@ void pressEnter(DialogObject* d) {
     }
     if (!target)
         for (WindowObject* w : d->controls)
-            if (w->kind == WindowKind::Button && (w->style & 0xF) == BS_DEFPUSHBUTTON)
+            if (w->kind == WindowKind::Button && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
                 target = w;
     if (!target) {
         sendCommand(d, IDOK, BN_CLICKED, controlById(d, IDOK));
@@ -312,11 +312,6 @@ class KeyRules : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
         receiveEvent(e); // it sees events posted from other threads first
-        if (e->type() == QEvent::Paint) {
-            if (WindowObject* w = windowOf(o))
-                ++w->paints;
-            return false;
-        }
         if (e->type() != QEvent::KeyPress || !o->isWidgetType())
             return false;
         auto* key = static_cast<QKeyEvent*>(e);
@@ -435,11 +430,11 @@ void DialogWidget::paintEvent(QPaintEvent*) {
 INT_PTR sendToProc(DialogObject* d, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
     if (!d || !d->proc)
         return 0;
-    return d->proc(d, message, wParam, lParam);
+    return d->proc(d->handle, message, wParam, lParam);
 }
 
 void sendCommand(DialogObject* d, int id, int code, WindowObject* control) {
-    sendToProc(d, WM_COMMAND, makeWParam(id, code), reinterpret_cast<LPARAM>(control));
+    sendToProc(d, WM_COMMAND, makeWParam(id, code), reinterpret_cast<LPARAM>(handleOf(control)));
 }
 
 namespace {
@@ -467,10 +462,11 @@ INT_PTR runDialog(Instance module, int templateId, DialogProc proc, LPARAM init)
         if (!first && (w->widget->focusPolicy() & Qt::TabFocus))
             first = w;
     d->initialising = true;
-    INT_PTR focusFirst = sendToProc(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), init);
+    INT_PTR focusFirst =
+        sendToProc(d, WM_INITDIALOG, reinterpret_cast<WPARAM>(handleOf(first)), init);
     d->initialising = false;
     if (focusFirst && first)
-        setFocus(first);
+        setFocus(first->handle);
     if (d->shownOnce && !d->ended)
         d->top->reportSize(d->lastW < 0);
     if (!d->ended) {
@@ -494,7 +490,7 @@ INT_PTR runDialog(Instance module, int templateId, DialogProc proc, LPARAM init)
 INT_PTR dialogBoxParam(Instance module, int templateId, Window owner, DialogProc proc,
                        LPARAM init) {
     (void)owner; // dialogs have no owner here: every other window stays usable
-    return onUi([&] { return runDialog(module, templateId, proc, init); });
+    return onUiOr(INT_PTR(-1), [&] { return runDialog(module, templateId, proc, init); });
 }
 
 int endDialog(Window dialog, INT_PTR result) {
@@ -527,13 +523,20 @@ void deliverPosted(void* p) {
     delete m;
 }
 
+void dropPosted(void* p) {
+    delete static_cast<Posted*>(p);
+}
+
 } // namespace
 
 int postMessage(Window dialog, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
     if (!isLiveDialog(dialog))
         return 0;
-    postToUi(deliverPosted, new Posted{dialog, message, wParam, lParam});
-    return 1;
+    auto* m = new Posted{dialog, message, wParam, lParam};
+    if (postToUi(deliverPosted, m, nullptr, dropPosted))
+        return 1;
+    delete m;
+    return 0;
 }
 
 INT_PTR sendMessage(Window dialog, std::uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -549,7 +552,7 @@ void endPaint(Window) {}
 Window dialogItem(Window dialog, int id) {
     return onUi([&]() -> Window {
         DialogObject* d = liveDialog(dialog);
-        return d ? controlById(d, id) : nullptr;
+        return d ? handleOf(controlById(d, id)) : nullptr;
     });
 }
 

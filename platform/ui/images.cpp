@@ -125,7 +125,7 @@ ImageList imageListCreate(int cx, int cy, std::uint32_t flags, int initial, int 
 }
 
 int imageListAddIcon(ImageList list, Icon icon) {
-    return onUi([&] {
+    return onUiOr(-1, [&] {
         if (!listIsLive(list) || !icon)
             return -1;
         QImage picture = pictureOfSize(icon, list->cx, list->cy);

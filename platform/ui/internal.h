@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <semaphore>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -72,7 +73,9 @@ struct WindowObject {
     QPointer<QWidget> widget;              // the control, or the dialog's top-level widget
     struct DialogObject* dialog = nullptr; // the dialog it belongs to (itself for a dialog)
     int paints = 0;
-    std::string text; // the window text of a list, tree or list view
+    std::string text;        // the window text of a list, tree or list view
+    Window handle = nullptr; // what callers hold, given at registration
+
     virtual ~WindowObject() = default;
 };
 
@@ -99,37 +102,71 @@ struct DialogObject : WindowObject {
 // 1 on the thread that made the application object.
 bool onUiThread();
 
-// Runs call(context) on the UI thread and waits for it.
-void runOnUi(void (*call)(void*), void* context);
+// A thread waiting for the UI thread: released once it was served, or let
+// go unserved when the UI ends (abandon, when set, runs first on the UI
+// thread to take back what the wait had shown).
+struct UiWaiter {
+    std::binary_semaphore done{0};
+    bool served = false;
+    void (*abandon)(UiWaiter*) = nullptr;
+};
 
-// f() on the UI thread, its result handed back to the caller's thread.
-template <class F> auto onUi(F&& f) -> decltype(f()) {
-    using R = decltype(f());
+// Queues call(context) for the UI thread's loop and returns at once. While
+// the UI is there the call runs once and waiter (when given) is listed as
+// waiting until releaseWaiter. False when there is no UI (before it was
+// made, after it ended): nothing is queued. A queued call the UI's end
+// leaves unserved never runs; drop(context), when given, frees it then.
+bool postToUi(void (*call)(void*), void* context, UiWaiter* waiter = nullptr,
+              void (*drop)(void*) = nullptr);
+// UI thread: waiter was served; it is let go.
+void releaseWaiter(UiWaiter* waiter);
+
+// Runs call(context) on the UI thread and waits for it (at once on the UI
+// thread). False, call not run, when there is no UI or it ended first.
+bool runOnUi(void (*call)(void*), void* context);
+
+// f() on the UI thread, its result handed back to the caller's thread;
+// fail when there is no UI to run it.
+template <class R, class F> R onUiOr(R fail, F&& f) {
     if (onUiThread())
         return f();
+    struct Box {
+        std::remove_reference_t<F>* f;
+        R r;
+    } box{&f, fail};
+    runOnUi(
+        [](void* p) {
+            auto* b = static_cast<Box*>(p);
+            b->r = (*b->f)();
+        },
+        &box);
+    return box.r;
+}
+
+// As onUiOr with the result type's empty value (0, nullptr, "") for fail.
+template <class F> auto onUi(F&& f) -> decltype(f()) {
+    using R = decltype(f());
     if constexpr (std::is_void_v<R>) {
-        runOnUi([](void* p) { (*static_cast<std::remove_reference_t<F>*>(p))(); }, &f);
+        if (onUiThread())
+            f();
+        else
+            runOnUi([](void* p) { (*static_cast<std::remove_reference_t<F>*>(p))(); }, &f);
     } else {
-        struct Box {
-            std::remove_reference_t<F>* f;
-            R r;
-        } box{&f, R{}};
-        runOnUi(
-            [](void* p) {
-                auto* b = static_cast<Box*>(p);
-                b->r = (*b->f)();
-            },
-            &box);
-        return box.r;
+        return onUiOr(R{}, std::forward<F>(f));
     }
 }
 
-// Queues call(context) for the UI thread's loop and returns at once.
-void postToUi(void (*call)(void*), void* context);
-
 // ---- Handles -----------------------------------------------------------
 
-// Registers a window as live (any thread may then post to it).
+// A Window handle is no address: it is a number given once, at
+// registration, and never again, so the handle of a destroyed window stays
+// dead even when a new window takes the memory of the old one.
+inline Window handleOf(const WindowObject* w) {
+    return w ? w->handle : nullptr;
+}
+
+// Registers a window as live and gives it its handle (any thread may then
+// post to it).
 void registerWindow(WindowObject* w);
 void unregisterWindow(WindowObject* w);
 // w when it is a live window, else nullptr. UI thread.
@@ -180,9 +217,6 @@ std::string fromQt(const QString& text);
 
 // The face of every dialog.
 const QFont& dialogFont();
-
-// Counts a paint of the window behind widget.
-void notePaint(QWidget* widget);
 
 // Image lists as the views see them.
 struct ImageListObject;

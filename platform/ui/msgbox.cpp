@@ -8,22 +8,22 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <semaphore>
+#include <QPointer>
 
 namespace platform {
 
 namespace {
 
-struct BoxRequest {
+struct BoxRequest : UiWaiter {
     std::string text;
     std::string caption;
-    std::uint32_t flags;
-    std::binary_semaphore done{0};
+    std::uint32_t flags = 0;
+    QPointer<QMessageBox> box;
 };
 
 // Makes the box, shown and not modal to anything (there is no owner);
 // onClosed runs when it has been dismissed.
-template <class F> void showBox(const BoxRequest& r, F onClosed) {
+template <class F> QMessageBox* showBox(const BoxRequest& r, F onClosed) {
     auto* box = new QMessageBox;
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
@@ -38,27 +38,52 @@ template <class F> void showBox(const BoxRequest& r, F onClosed) {
     box->setProperty("hopskeinMessageBox", ++serial);
     QObject::connect(box, &QMessageBox::finished, box, onClosed);
     box->show();
+    return box;
+}
+
+// Takes back a box nobody dismissed, without its dismissal being heard.
+void takeBack(QMessageBox* box) {
+    if (!box)
+        return;
+    QObject::disconnect(box, &QMessageBox::finished, nullptr, nullptr);
+    delete box;
 }
 
 void showForOtherThread(void* p) {
     auto* r = static_cast<BoxRequest*>(p);
-    showBox(*r, [r] { r->done.release(); });
+    r->box = showBox(*r, [r] { releaseWaiter(r); });
+}
+
+// At the UI's end, the box of a thread still waiting goes away unanswered.
+void abandonBox(UiWaiter* w) {
+    takeBack(static_cast<BoxRequest*>(w)->box);
 }
 
 } // namespace
 
 int messageBox(Window owner, const char* text, const char* caption, std::uint32_t flags) {
     (void)owner; // boxes have no owner here
-    BoxRequest r{text ? text : "", caption ? caption : "", flags};
+    BoxRequest r;
+    r.text = text ? text : "";
+    r.caption = caption ? caption : "";
+    r.flags = flags;
     if (!onUiThread()) {
-        postToUi(showForOtherThread, &r);
+        r.abandon = abandonBox;
+        if (!postToUi(showForOtherThread, &r, &r))
+            return 0;
         r.done.acquire();
-        return IDOK;
+        return r.served ? IDOK : 0;
     }
     QEventLoop loop;
-    showBox(r, [&loop] { loop.exit(0); });
+    bool dismissed = false;
+    QPointer<QMessageBox> box = showBox(r, [&] {
+        dismissed = true;
+        loop.exit(0);
+    });
     loop.exec();
-    return IDOK;
+    if (!dismissed) // the loop was ended from outside, as when the program quits
+        takeBack(box);
+    return dismissed ? IDOK : 0;
 }
 
 } // namespace platform

@@ -38,6 +38,7 @@ inline constexpr std::uint32_t WS_EX_STATICEDGE = 0x20000;
 // Control styles, by kind.
 inline constexpr std::uint32_t SS_LEFT = 0x0000;
 inline constexpr std::uint32_t ES_AUTOHSCROLL = 0x0080;
+inline constexpr std::uint32_t BS_TYPEMASK = 0x000F; // the button type bits of a style
 inline constexpr std::uint32_t BS_PUSHBUTTON = 0x0000;
 inline constexpr std::uint32_t BS_DEFPUSHBUTTON = 0x0001;
 inline constexpr std::uint32_t BS_AUTOCHECKBOX = 0x0003;

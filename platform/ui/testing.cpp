@@ -25,6 +25,7 @@
 namespace platform {
 
 void startUi(Instance module);
+void endUi();
 
 namespace test {
 
@@ -32,21 +33,26 @@ void startApplication(Instance module) {
     startUi(module);
 }
 
+void endApplication() {
+    endUi();
+}
+
 void whenIdle(std::function<void()> script) {
-    postToUi(
-        [](void* p) {
-            auto* f = static_cast<std::function<void()>*>(p);
-            (*f)();
-            delete f;
-        },
-        new std::function<void()>(std::move(script)));
+    auto* f = new std::function<void()>(std::move(script));
+    auto drop = [](void* p) { delete static_cast<std::function<void()>*>(p); };
+    auto run = [](void* p) {
+        (*static_cast<std::function<void()>*>(p))();
+        delete static_cast<std::function<void()>*>(p);
+    };
+    if (!postToUi(run, f, nullptr, drop))
+        delete f;
 }
 
 std::vector<Window> runningDialogs() {
     std::vector<Window> out;
     for (DialogObject* d : runningStack())
         if (!d->ended)
-            out.push_back(d);
+            out.push_back(d->handle);
     return out;
 }
 
@@ -54,7 +60,7 @@ Window findDialog(int templateId) {
     auto& stack = runningStack();
     for (auto it = stack.rbegin(); it != stack.rend(); ++it)
         if ((*it)->id == templateId && !(*it)->ended)
-            return *it;
+            return (*it)->handle;
     return nullptr;
 }
 

@@ -17,6 +17,9 @@ namespace platform::test {
 // QT_QPA_PLATFORM=offscreen for a run without a display). The calling
 // thread becomes the UI thread, and module the module instance. Idempotent.
 void startApplication(Instance module = &programResources);
+// Ends the application object: every window is gone and every call fails
+// from then on, as after the program's own end.
+void endApplication();
 
 // Runs script on the UI thread as soon as the loop it next enters (a modal
 // run or a message box) serves posted work, e.g.

@@ -1,6 +1,7 @@
 // Operations every window answers: texts, numbers, enabling, focus, showing,
 // geometry, repainting, accessible names; and those of edits and buttons.
 #include "platform/ui/dialog_widget.h"
+#include "platform/ui/row_view.h"
 
 #include "platform/text.h"
 
@@ -153,7 +154,7 @@ QSize clientSizeOf(WindowObject* w) {
 Window parentWindow(Window control) {
     return onUi([&]() -> Window {
         WindowObject* w = live(control);
-        return w && w->kind != WindowKind::Dialog ? w->dialog : nullptr;
+        return w && w->kind != WindowKind::Dialog ? handleOf(w->dialog) : nullptr;
     });
 }
 
@@ -253,7 +254,7 @@ Window focusWindow() {
                 focus = (*it)->top->focusWidget();
         for (QWidget* f = focus; f; f = f->parentWidget())
             if (WindowObject* w = windowOf(f))
-                return w;
+                return w->handle;
         return nullptr;
     });
 }
@@ -309,7 +310,7 @@ std::string accessibleName(Window window) {
 }
 
 Window desktopWindow() {
-    return onUi([] { return desktopObject(); });
+    return onUi([] { return desktopObject()->handle; });
 }
 
 Rect clientRect(Window window) {
@@ -398,7 +399,12 @@ int updateWindow(Window window) {
         WindowObject* w = live(window);
         if (!w || !w->widget)
             return 0;
-        if (QWidget* p = paintedWidget(w); p->isVisible())
+        QWidget* p = paintedWidget(w);
+        if (!p->isVisible())
+            return 1;
+        if (w->kind == WindowKind::ListBox || w->kind == WindowKind::TreeView)
+            static_cast<RowView*>(w->widget.data())->paintNow();
+        else
             p->repaint();
         return 1;
     });
@@ -411,11 +417,13 @@ int invalidateRect(Window window, const Rect* rect, int erase) {
         if (!w || !w->widget)
             return 0;
         QWidget* p = paintedWidget(w);
-        if (rect)
-            p->update(
-                QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+        QRect r =
+            rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top)
+                 : p->rect();
+        if (w->kind == WindowKind::ListBox || w->kind == WindowKind::TreeView)
+            static_cast<RowView*>(w->widget.data())->invalidate(&r);
         else
-            p->update();
+            p->update(r);
         return 1;
     });
 }

@@ -322,3 +322,24 @@ TEST_F(Dialogs, ControlsCarryAccessibleNamesAndTemplateTexts) {
 }
 
 } // namespace
+
+// A handle keeps naming the window it was given for: once that dialog is
+// gone, its handles are dead even when a new dialog's windows take the
+// memory the old ones had.
+TEST_F(Dialogs, HandlesOfADestroyedDialogStayDeadWhenItsMemoryIsReused) {
+    Window oldDialog = nullptr, oldEdit = nullptr;
+    recorder::run(res::MainDialog, [&](Window d) {
+        oldDialog = d;
+        oldEdit = dialogItem(d, res::AddressEdit);
+    });
+    recorder::run(res::MainDialog, [&](Window d) {
+        setDialogItemText(d, res::AddressEdit, "kept");
+        EXPECT_EQ(isWindow(oldDialog), 0);
+        EXPECT_EQ(isWindow(oldEdit), 0);
+        EXPECT_EQ(setWindowText(oldEdit, "overwritten"), 0);
+        EXPECT_EQ(dialogItem(oldDialog, res::AddressEdit), nullptr);
+        EXPECT_EQ(postMessage(oldDialog, WM_USER, 0, 0), 0);
+        EXPECT_EQ(dialogItemText(d, res::AddressEdit), "kept");
+        EXPECT_NE(dialogItem(d, res::AddressEdit), oldEdit);
+    });
+}

@@ -173,3 +173,24 @@ TEST_F(Tree, NodesAreDescribedByTheirImagesLegend) {
 }
 
 } // namespace
+
+// Every list-like view counts a repaint of its rows as one paint.
+TEST(PaintCount, EachViewCountsOnePaintPerRepaint) {
+    struct Case {
+        int templateId, id;
+    } cases[] = {
+        {res::MainDialog, res::RouteTreeView},
+        {res::MainDialog, res::LogPane},
+        {res::MainDialog, res::AddressHistory},
+        {res::AboutDialog, res::LegendList},
+    };
+    for (const Case& c : cases)
+        recorder::run(c.templateId, [&](Window d) {
+            Window view = dialogItem(d, c.id);
+            test::processEvents(20);
+            int before = test::paintCount(view);
+            invalidateRect(view, nullptr, 1);
+            updateWindow(view);
+            EXPECT_EQ(test::paintCount(view) - before, 1) << "control " << c.id;
+        });
+}

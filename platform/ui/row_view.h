@@ -1,0 +1,99 @@
+// What the list box and the tree view share as widgets that draw their own
+// rows from a model: the repaint a millisecond after a change, the row
+// metrics and the area inside the frame and the shown scroll bars, the
+// repaint when the focus comes or goes, the pictures of row texts kept
+// between paints, and the rows as a screen
+// reader sees them. The rules of each live in its model; a view paints and
+// forwards input.
+#pragma once
+
+#include "platform/ui/accessible_rows.h"
+#include "platform/ui/internal.h"
+#include "platform/ui/row_keys.h"
+#include "platform/ui/text_images.h"
+
+#include <QAbstractScrollArea>
+#include <QTimer>
+
+namespace platform {
+
+class RowView : public QAbstractScrollArea, public AccessibleRows {
+public:
+    // minRow, pad: a row is the font's height, at least minRow, plus pad.
+    RowView(QWidget* parent, WindowObject* w, int minRow, int pad);
+
+    int rowHeight() const { return std::max(fontMetrics().height(), minRow_) + pad_; }
+    // The area inside the frame less the scroll bars shown, also before the
+    // viewport is laid out.
+    int viewW() const;
+    int viewH() const;
+    int barExtent() const;
+    // Whole rows that fit in sight (0 when not even one does).
+    int rowsInSight() const { return viewH() / rowHeight(); }
+
+    // Paints and moves the scroll bars a millisecond after a change, so that
+    // a worker's burst of calls (a change, then its own repaint) paints
+    // once, while nothing the user sees is late by more than that. Marks
+    // the whole view, or only the rectangle (viewport coordinates) given.
+    void markLater() { markLater(viewport()->rect()); }
+    void markLater(const QRect& changed) {
+        damage_ += changed;
+        if (!later_.isActive())
+            later_.start();
+    }
+    // Marks rows first..last (inclusive, by their place from the top row).
+    void markRows(int first, int last);
+    // Moves what is drawn by rows down (up when negative) instead of drawing
+    // it again; the rows that come into sight are marked.
+    void scrollRows(int rows);
+
+    // InvalidateRect, UpdateWindow: marks, or paints now what is marked; the
+    // timer then only moves the scroll bars (a burst moves them once).
+    void invalidate(const QRect* r) { markLater(r ? *r : viewport()->rect()); }
+    void paintNow();
+
+    // The first row in sight, for the rows' places on screen.
+    virtual int topRow() const = 0;
+    QRect accessibleRowRect(int row) const override;
+
+protected:
+    // Shows or hides the scroll bars as the rows need at once (client sizes
+    // depend on them) and keeps the top row in range.
+    virtual void refit() = 0;
+    // Brings the scroll bars' ranges and positions up to date with the rows.
+    virtual void syncBars() = 0;
+    // The user moved a scroll bar: the rows in sight follow (down in rows,
+    // across in pixels).
+    virtual void scrolledTo(int down, int across) = 0;
+    // Draws the rows in sight that meet area; pictures_ was begun for this
+    // paint.
+    virtual void paintRows(QPainter& p, const QRect& area) = 0;
+
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void scrollContentsBy(int, int) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+    WindowObject* w_;
+    TextImages pictures_;
+
+private:
+    int minRow_, pad_;
+    QRegion damage_; // marked since the last paint
+    QTimer later_;
+};
+
+// The row key a Qt key stands for; false for any other key.
+bool rowKeyOf(int qtKey, RowKey* key);
+
+// Makes a view of class T for window w under parent, with the rows'
+// accessible interface.
+template <class T> QWidget* makeRowView(QWidget* parent, WindowObject* w) {
+    installAccessibleRows();
+    auto* control = new T(parent, w);
+    claimAccessible(control);
+    return control;
+}
+
+} // namespace platform
