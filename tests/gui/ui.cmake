@@ -14,7 +14,7 @@ if(TARGET hopskein-ui-test)
   # Before the application object and after its end: a process per test.
   add_executable(ui_lifetime_test ${CMAKE_CURRENT_LIST_DIR}/ui_lifetime.cpp)
   target_link_libraries(ui_lifetime_test PRIVATE hopskein-ui-test GTest::gtest)
-  gtest_discover_tests(ui_lifetime_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(ui_lifetime_test PROPERTIES LABELS gui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
   # Pictures of the three templates, for checking that every text fits:
   #   build/NAME/bin/ui_pictures FOLDER
