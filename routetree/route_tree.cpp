@@ -46,8 +46,9 @@ bool doDnsOn() {
     return SettingsValues.DoDNS.load() != 0;
 }
 
-// One reply's tree work up to its lookup, run on the UI thread as one step,
-// and what the worker is to do after it.
+// One reply's tree work up to its lookup, run on the UI thread as one step
+// (a reply without a lookup needs no other), and what the worker is to do
+// after it.
 struct HopStep {
     RouteCursor* cursor;
     const char* hopText;
@@ -58,7 +59,8 @@ struct HopStep {
 };
 
 // A node met again: select it within MaxExpand, then see whether it is
-// still to be looked up. Its image is written with the lookup's result.
+// still to be looked up. Without a lookup its image is written here, in the
+// same step; with one, together with the lookup's result.
 void revisitNode(HopStep* step, TreeItem found) {
     RouteCursor* cursor = step->cursor;
     cursor->currentNode = found;
@@ -73,6 +75,12 @@ void revisitNode(HopStep* step, TreeItem found) {
     step->node = found;
     step->revisit = true;
     step->needsName = doDnsOn() && dns.param == 0;
+    if (!step->needsName) {
+        TreeItemFields image;
+        image.mask = kImages;
+        image.image = image.selectedImage = hopBandImage(step->averageMs);
+        treeSetItem(cursor->view, found, image);
+    }
 }
 
 // A new node under the current one, showing its address at once. When the
@@ -172,7 +180,7 @@ void recordHop(RouteCursor* cursor, std::uint32_t hopAddress, const char* hopTex
                std::uint32_t averageMs) {
     HopStep step{cursor, hopText, averageMs, nullptr, false, false};
     callOnUiThread(placeHop, &step);
-    if (step.node == nullptr || (!step.revisit && !step.needsName))
+    if (step.node == nullptr || !step.needsName)
         return;
     NodeWrite write{&step, {}};
     if (step.revisit) {
