@@ -57,5 +57,10 @@ bar() { # description, extended regex with one group for the figure, limit
 }
 echo
 echo "== bars"
+bar "appendLog at 100,000 lines" '^appendLog, 100000 lines .* ([0-9.]+) bare calls' 3
+bar "recordHop insert at 10,000 nodes" '^recordHop insert, all 10000 nodes .* ([0-9.]+) bare calls' 6
+bar "recordHop insert among 1,000 siblings" '^recordHop insert, among 1000 siblings .* ([0-9.]+) bare calls' 6
+bar "recordHop revisit at 10,000 nodes" '^recordHop revisit, all 10000 nodes .* ([0-9.]+) bare calls' 4
+bar "recordHop revisit among 1,000 siblings" '^recordHop revisit, among 1000 siblings .* ([0-9.]+) bare calls' 4
 bar "trace time against its floor, median" 'bench_trace: median ratio ([0-9.]+) over' 1.05
 exit "$failed"
