@@ -209,12 +209,16 @@ int enableWindow(Window window, int enable) {
         WindowObject* w = live(window);
         if (!w || !w->widget)
             return 0;
-        // A disabled window loses the focus, and no other control takes it
-        // (Qt would move it on to the next one, where Enter would press the
-        // next push button).
-        QWidget* focus = w->widget->window()->focusWidget();
-        if (!enable && focus && (focus == w->widget || w->widget->isAncestorOf(focus)))
+        // A disabled window loses the focus, and no other control takes it:
+        // the dialog itself holds it. Left with no focus at all, Qt would
+        // give it to the first enabled control when the window is next
+        // activated, where Enter would press that push button.
+        QWidget* top = w->widget->window();
+        QWidget* focus = top->focusWidget();
+        if (!enable && focus && (focus == w->widget || w->widget->isAncestorOf(focus))) {
             focus->clearFocus();
+            top->setFocus(Qt::OtherFocusReason);
+        }
         w->widget->setEnabled(enable != 0);
         return 1;
     });
@@ -252,9 +256,10 @@ Window focusWindow() {
         for (auto it = stack.rbegin(); !focus && it != stack.rend(); ++it)
             if (!(*it)->ended)
                 focus = (*it)->top->focusWidget();
+        // The dialog itself holds the focus while no control has it.
         for (QWidget* f = focus; f; f = f->parentWidget())
             if (WindowObject* w = windowOf(f))
-                return w->handle;
+                return w->kind == WindowKind::Dialog ? nullptr : w->handle;
         return nullptr;
     });
 }

@@ -192,6 +192,26 @@ TEST_F(Runs, StartsDoNothingWhileARunIsActive) {
     });
 }
 
+// The address field had the focus when Enter started the run; disabled, it
+// gives the focus to no control, so Enter again (the user pressing it twice)
+// sends the start command, which does nothing, and never presses Stop.
+TEST_F(Runs, EnterAgainAfterAStartDoesNothing) {
+    harness::setEchoScript(slowRoute(10));
+    harness::runMainWindow([](Window window) {
+        traceTyped(window, kDest);
+        const ThreadHandle run = workerHandle.load();
+        ASSERT_NE(run, 0u);
+        test::processEvents(50); // the worker's first calls, and the window's own events
+        EXPECT_EQ(dialogItemId(focusWindow()), 0);
+        test::pressKey(window, test::VK_RETURN);
+        test::processEvents(50);
+        EXPECT_EQ(workerHandle.load(), run);
+        EXPECT_EQ(runState(window), "running");
+        EXPECT_EQ(stopRequested.load(), 0u);
+        ASSERT_TRUE(waitForRunEnd());
+    });
+}
+
 namespace {
 
 enum class CloseBy { Button, Escape, CloseBox, ExitMenu };
