@@ -13,28 +13,9 @@ namespace {
 
 constexpr std::uint32_t kImages = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
 
-// The arguments and result of one sibling scan on the UI thread.
-struct ChildScan {
-    Window view;
-    TreeItem parent;
-    const char* hopText;
-    TreeItem found;
-};
-
-// Walks parent's children first to last and stops at the one whose label
-// carries hopText. Runs on the UI thread, so the scan crosses threads once.
-void scanChildren(void* arg) {
-    ChildScan* scan = static_cast<ChildScan*>(arg);
-    TreeItemFields fields;
-    fields.mask = TVIF_TEXT;
-    for (TreeItem child = treeChild(scan->view, scan->parent); child != nullptr;
-         child = treeNextSibling(scan->view, child)) {
-        treeGetItem(scan->view, child, &fields);
-        if (labelAddress(fields.text) == scan->hopText) {
-            scan->found = child;
-            return;
-        }
-    }
+// The sibling scan's test: the child whose label carries hopText.
+bool labelCarries(std::string_view label, const void* hopText) {
+    return labelAddress(label) == static_cast<const char*>(hopText);
 }
 
 // The test of a level against the live MaxExpand, signed as the setting is.
@@ -153,10 +134,11 @@ void initRouteTree(Window window) {
     rootNode = treeInsertSorted(view, nullptr, root);
 }
 
+// Walks parent's children first to last, reading each label, and stops at
+// the first that carries hopText: one step on the UI thread, which copies no
+// label.
 TreeItem findChildByAddress(Window view, TreeItem parent, const char* hopText) {
-    ChildScan scan{view, parent, hopText, nullptr};
-    callOnUiThread(scanChildren, &scan);
-    return scan.found;
+    return treeFindChild(view, parent, labelCarries, hopText);
 }
 
 void repaintTree(Window view) {

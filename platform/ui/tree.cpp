@@ -421,6 +421,17 @@ TreeItem treeChild(Window view, TreeItem item) {
     });
 }
 
+TreeItem treeFindChild(Window view, TreeItem item,
+                       bool (*match)(std::string_view label, const void* context),
+                       const void* context) {
+    return onNode(view, item, TreeItem(nullptr), [&](TreeView*, TreeItemObject* n) -> TreeItem {
+        for (const auto& child : n->children)
+            if (match(child->text, context))
+                return child.get();
+        return nullptr;
+    });
+}
+
 TreeItem treeNextSibling(Window view, TreeItem item) {
     return onNode(view, item, TreeItem(nullptr), [](TreeView*, TreeItemObject* n) -> TreeItem {
         return n->hasLaterSibling() ? n->parent->children[n->index + 1].get() : nullptr;

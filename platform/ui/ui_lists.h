@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -82,6 +83,13 @@ int treeGetItem(Window view, TreeItem item, TreeItemFields* fields);
 // TVGN_CARET; nullptr when there is none.
 TreeItem treeRoot(Window view);
 TreeItem treeChild(Window view, TreeItem item);
+// The walk of TVGN_CHILD then TVGN_NEXT with a label read (TVM_GETITEM,
+// TVIF_TEXT) at each child, in one step: the first child of item whose
+// label match(label, context) accepts, or nullptr. The labels are not
+// copied; match runs on the UI thread and must not call this layer.
+TreeItem treeFindChild(Window view, TreeItem item,
+                       bool (*match)(std::string_view label, const void* context),
+                       const void* context);
 TreeItem treeNextSibling(Window view, TreeItem item);
 TreeItem treeParent(Window view, TreeItem item);
 TreeItem treeSelection(Window view);
