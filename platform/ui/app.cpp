@@ -263,6 +263,19 @@ WindowObject* lookUp(Window w) {
 
 } // namespace
 
+Window controlHandle(Window dialog, int id) {
+    if (!dialog)
+        return nullptr;
+    std::lock_guard<std::mutex> hold(registryLock);
+    auto it = registry.find(dialog);
+    if (it == registry.end() || it->second->kind != WindowKind::Dialog)
+        return nullptr;
+    for (const WindowObject* w : static_cast<const DialogObject*>(it->second)->controls)
+        if (w->id == id)
+            return w->handle;
+    return nullptr;
+}
+
 bool isLive(Window w) {
     return w && lookUp(w) != nullptr;
 }

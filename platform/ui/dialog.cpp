@@ -250,8 +250,10 @@ DialogObject* buildDialog(const DialogTemplate* t, DialogProc proc) {
     d->top->setFont(dialogFont());
     d->client = new QWidget(d->top);
     d->client->setFont(dialogFont());
-    registerWindow(d);
+    // Live only once its controls are all there, so that a lookup by id
+    // from another thread never meets a list still growing.
     addControls(d);
+    registerWindow(d);
     return d;
 }
 
@@ -549,11 +551,10 @@ INT_PTR sendMessage(Window dialog, std::uint32_t message, WPARAM wParam, LPARAM 
 void beginPaint(Window) {}
 void endPaint(Window) {}
 
+// As GetDlgItem, which reads the window tree without sending a message: no
+// crossing to the UI thread (a trace looks the log up for every line).
 Window dialogItem(Window dialog, int id) {
-    return onUi([&]() -> Window {
-        DialogObject* d = liveDialog(dialog);
-        return d ? handleOf(controlById(d, id)) : nullptr;
-    });
+    return controlHandle(dialog, id);
 }
 
 } // namespace platform

@@ -173,6 +173,10 @@ void unregisterWindow(WindowObject* w);
 WindowObject* live(Window w);
 bool isLive(Window w);       // any thread
 bool isLiveDialog(Window w); // any thread
+// The handle of the control with id in the live dialog, or nullptr; any
+// thread, without a crossing (the registry's lock keeps the dialog alive
+// meanwhile: its controls are registered before it and destroyed after).
+Window controlHandle(Window dialog, int id);
 // The window object of a widget of ours, or nullptr.
 WindowObject* windowOf(const QObject* widget);
 

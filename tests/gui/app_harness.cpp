@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fstream>
+
 #include <string>
 #include <thread>
 
@@ -126,6 +129,39 @@ Rect controlRect(Window window, int id) {
     Rect origin = windowRect(dialogItem(window, res::RouteTreeView));
     Rect r = windowRect(dialogItem(window, id));
     return {r.left - origin.left, r.top - origin.top, r.right - origin.left, r.bottom - origin.top};
+}
+
+namespace {
+
+std::string firstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+} // namespace
+
+int openDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+int ownThreads() {
+    const std::string name = firstLine("/proc/self/comm");
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                n += firstLine(std::string("/proc/self/task/") + e->d_name + "/comm") == name;
+        closedir(d);
+    }
+    return n;
 }
 
 } // namespace harness

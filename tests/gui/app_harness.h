@@ -44,6 +44,12 @@ std::string dumpTree(platform::Window window);
 // The log's lines now, top to bottom (from any thread).
 std::vector<std::string> logLines(platform::Window window);
 
+// The process's open descriptors, and its threads that bear its own name
+// (as every thread of ours does; Qt's pool threads, which it starts and ends
+// at its own pace, are named apart).
+int openDescriptors();
+int ownThreads();
+
 // 1 when the test program runs in a network namespace of its own (see
 // app_gui_main.cpp), so that reverse lookups of test addresses fail at once
 // and send nothing beyond this machine.

@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -74,24 +73,6 @@ void addEntries(Window window, const std::vector<const char*>& entries) {
         listAddString(item(window, res::AddressHistory), e);
 }
 
-std::string firstLine(const std::string& path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
-
-// The process's open descriptors.
-int openDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (dirent* e = readdir(d))
-            n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
-}
-
 // The process's address space in kB: a thread that ends without being
 // released keeps its stack mapped.
 long addressSpaceKb() {
@@ -110,20 +91,6 @@ long defaultStackKb() {
     pthread_attr_getstacksize(&attr, &size);
     pthread_attr_destroy(&attr);
     return static_cast<long>(size / 1024);
-}
-
-// The process's threads that bear its own name, as the workers do. Qt's
-// pool threads, which it starts and ends at its own pace, are named apart.
-int ownThreads() {
-    const std::string name = firstLine("/proc/self/comm");
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                n += firstLine(std::string("/proc/self/task/") + e->d_name + "/comm") == name;
-        closedir(d);
-    }
-    return n;
 }
 
 class Runs : public ::testing::Test {
@@ -351,8 +318,8 @@ TEST_F(Runs, ThousandRunsLeaveThreadsAndDescriptorsAsTheyWere) {
         Window start = item(window, res::TraceThisButton);
         test::clickButton(start); // the first run loads what stays loaded
         ASSERT_TRUE(waitForRunEnd());
-        const int threads = ownThreads();
-        const int fds = openDescriptors();
+        const int threads = harness::ownThreads();
+        const int fds = harness::openDescriptors();
         const long spaceKb = addressSpaceKb();
         for (int i = 0; i < 1000; ++i) {
             test::clickButton(start);
@@ -360,15 +327,15 @@ TEST_F(Runs, ThousandRunsLeaveThreadsAndDescriptorsAsTheyWere) {
             ASSERT_TRUE(waitForRunEnd()) << i;
         }
         // A worker may still be on its way out after the run's end.
-        test::waitUntil([&] { return ownThreads() <= threads; }, 5000);
-        EXPECT_EQ(ownThreads(), threads);
-        EXPECT_EQ(openDescriptors(), fds);
+        test::waitUntil([&] { return harness::ownThreads() <= threads; }, 5000);
+        EXPECT_EQ(harness::ownThreads(), threads);
+        EXPECT_EQ(harness::openDescriptors(), fds);
         // A stack kept after its thread ended would hold its whole size;
         // what the system keeps (its cache of stacks, a sanitizer's records
         // of ended threads) stays well below half a stack per run.
         const long grownKb = addressSpaceKb() - spaceKb;
         std::printf("after 1000 runs: address space %+ld kB, threads %+d, descriptors %+d\n",
-                    grownKb, ownThreads() - threads, openDescriptors() - fds);
+                    grownKb, harness::ownThreads() - threads, harness::openDescriptors() - fds);
         EXPECT_LT(grownKb, 1000 * (defaultStackKb() / 2));
         EXPECT_EQ(historyEntries(window), std::vector<std::string>{kDest});
     });

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <dirent.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -89,16 +88,6 @@ INSTANTIATE_TEST_SUITE_P(Awkward, AddressTexts, ::testing::ValuesIn(addressCases
                              return std::string(info.param.name);
                          });
 
-int entriesIn(const char* dir) {
-    int n = 0;
-    if (DIR* d = opendir(dir)) {
-        while (readdir(d))
-            ++n;
-        closedir(d);
-    }
-    return n;
-}
-
 long residentKb() {
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -126,14 +115,14 @@ TEST_F(ManyTraces, AThousandLeaveNothingBehind) {
         };
         for (int i = 0; i < 20; ++i) // caches, the tree's one node, the log's pages
             ASSERT_TRUE(traceR1());
-        const int fds = entriesIn("/proc/self/fd"), threads = entriesIn("/proc/self/task");
+        const int fds = harness::openDescriptors(), threads = harness::ownThreads();
         const long kb = residentKb();
         int completed = 0;
         for (int i = 0; i < 1000; ++i)
             completed += traceR1();
         EXPECT_EQ(completed, 1000);
-        EXPECT_EQ(entriesIn("/proc/self/fd"), fds);
-        EXPECT_EQ(entriesIn("/proc/self/task"), threads);
+        EXPECT_EQ(harness::openDescriptors(), fds);
+        EXPECT_EQ(harness::ownThreads(), threads);
         // A leak of even a few dozen bytes a trace would show; under a
         // sanitizer, which keeps freed memory aside for a while, its own
         // leak check at exit stands in.
