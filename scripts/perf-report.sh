@@ -16,15 +16,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 2
 fi
 bash scripts/deps.sh
-tools=(traceroute iputils-tracepath mtr-tiny)
-missing=()
-for p in "${tools[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    apt-get update -q
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash scripts/deps.sh traceroute iputils-tracepath mtr-tiny # the comparison's tracers
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake --preset release >/dev/null
 fi
