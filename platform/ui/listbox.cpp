@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStaticText>
 
 #include <unordered_map>
 
@@ -43,7 +42,7 @@ public:
 
     void reset() {
         model_.reset();
-        texts_.clear();
+        rows_.clear();
         dropAccessibleRows();
         refit();
         markLater();
@@ -104,39 +103,60 @@ protected:
 
     // Only the rows that meet area: a new line or a new selection draws the
     // rows it changed, the rest of the view is moved, not drawn again.
-    void paintRows(QPainter& p, const QRect& area) override {
+    int paintRows(QPainter& p, const QRect& area) override {
         int h = rowHeight(), w = viewport()->width(), top = model_.top();
         int first = top + std::max(0, area.top() / h);
         int last = std::min(model_.count(), top + area.bottom() / h + 1);
         for (int i = first; i < last; ++i)
             paintRow(p, i, (i - top) * h, w, h);
-        for (auto it = texts_.begin(); it != texts_.end();) // keep those in sight
-            it = it->first < top || it->first > top + model_.page() + 1 ? texts_.erase(it)
+        for (auto it = rows_.begin(); it != rows_.end();) // keep those in sight
+            it = it->first < top || it->first > top + model_.page() + 1 ? rows_.erase(it)
                                                                         : std::next(it);
+        return std::max(0, model_.count() - top) * h;
     }
 
-    // One entry on its background, highlighted when selected. Its text is
-    // laid out once and kept while in sight, since laying out text is the
-    // dear part of drawing a row.
+    // One entry on its background, highlighted when selected, from the
+    // pictures of its row: drawn once, and recoloured when selected.
     void paintRow(QPainter& p, int i, int y, int w, int h) {
         bool selected = i == model_.current();
-        if (selected)
-            p.fillRect(0, y, w, h, palette().color(QPalette::Active, QPalette::Highlight));
-        p.setPen(palette().color(QPalette::Active,
-                                 selected ? QPalette::HighlightedText : QPalette::Text));
-        auto it = texts_.find(i);
-        if (it == texts_.end()) {
-            QStaticText text(textOf(i));
-            text.setTextFormat(Qt::PlainText);
-            text.setTextWidth(-1);
-            text.prepare(QTransform(), font());
-            it = texts_.emplace(i, std::move(text)).first;
-        }
-        p.drawStaticText(QPointF(2, y), it->second);
+        p.drawImage(0, y, picture(i, w, h, selected));
         if (selected && hasFocus()) {
             p.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
             p.drawRect(0, y, w - 1, h - 1);
         }
+    }
+
+    const QImage& picture(int i, int w, int h, bool selected) {
+        RowPictures& r = rows_[i];
+        if (r.plain.width() != w || r.plain.height() != h) {
+            r.plain = rowPicture(i, w, h, QPalette::Base, QPalette::Text);
+            r.selected = QImage();
+        }
+        if (!selected)
+            return r.plain;
+        if (r.selected.isNull()) {
+            const QPalette& c = palette();
+            if (!toSelected_.isSet())
+                toSelected_.set(c.color(QPalette::Active, QPalette::Base),
+                                c.color(QPalette::Active, QPalette::Text),
+                                c.color(QPalette::Active, QPalette::Highlight),
+                                c.color(QPalette::Active, QPalette::HighlightedText));
+            r.selected = toSelected_.isSet()
+                             ? toSelected_.apply(r.plain)
+                             : rowPicture(i, w, h, QPalette::Highlight, QPalette::HighlightedText);
+        }
+        return r.selected;
+    }
+
+    QImage rowPicture(int i, int w, int h, QPalette::ColorRole back, QPalette::ColorRole pen) {
+        const QPalette& c = palette();
+        return texts_.draw(textOf(i), font(), c.color(QPalette::Active, pen),
+                           c.color(QPalette::Active, back), w, h, 2);
+    }
+
+    void dropPictures() override {
+        rows_.clear();
+        toSelected_ = Recolor();
     }
 
     void scrolledTo(int down, int) override { model_.setTop(down); }
@@ -179,7 +199,11 @@ private:
 
     ListModel model_;
     bool alwaysBar_ = false;
-    std::unordered_map<int, QStaticText> texts_; // laid-out texts of rows in sight
+    struct RowPictures {
+        QImage plain, selected; // selected: made when first needed
+    };
+    std::unordered_map<int, RowPictures> rows_; // of the rows in sight
+    Recolor toSelected_;
 };
 
 ListBox* listBoxOf(Window list) {

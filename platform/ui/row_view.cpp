@@ -12,8 +12,10 @@ RowView::RowView(QWidget* parent, WindowObject* w, int minRow, int pad)
     : QAbstractScrollArea(parent), w_(w), minRow_(minRow), pad_(pad) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every paint covers its whole area (rows and the back beyond them), so
+    // Qt fills nothing first.
     viewport()->setBackgroundRole(QPalette::Base);
-    viewport()->setAutoFillBackground(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     later_.setSingleShot(true);
     later_.setInterval(1);
     connect(&later_, &QTimer::timeout, this, [this] {
@@ -72,8 +74,10 @@ QRect RowView::accessibleRowRect(int row) const {
 
 void RowView::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
-    pictures_.begin();
-    paintRows(p, e->rect());
+    int covered = paintRows(p, e->rect());
+    QRect below = e->rect() & QRect(0, covered, viewport()->width(), viewport()->height());
+    if (!below.isEmpty())
+        p.fillRect(below, viewport()->palette().color(viewport()->backgroundRole()));
 }
 
 bool rowKeyOf(int qtKey, RowKey* key) {
@@ -120,6 +124,20 @@ void RowView::focusInEvent(QFocusEvent* e) {
 void RowView::focusOutEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusOutEvent(e);
     markLater();
+}
+
+void RowView::changeEvent(QEvent* e) {
+    QAbstractScrollArea::changeEvent(e);
+    switch (e->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        dropPictures();
+        markLater();
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace platform

@@ -65,18 +65,22 @@ protected:
     // The user moved a scroll bar: the rows in sight follow (down in rows,
     // across in pixels).
     virtual void scrolledTo(int down, int across) = 0;
-    // Draws the rows in sight that meet area; pictures_ was begun for this
-    // paint.
-    virtual void paintRows(QPainter& p, const QRect& area) = 0;
+    // Draws the rows in sight that meet area, each across the whole width;
+    // gives where the rows end (what lies below is the back).
+    virtual int paintRows(QPainter& p, const QRect& area) = 0;
+    // Forgets the pictures of rows kept between paints: the palette, the
+    // font or the style changed.
+    virtual void dropPictures() = 0;
 
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int, int) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
     WindowObject* w_;
-    TextImages pictures_;
+    TextPictures texts_;
 
 private:
     int minRow_, pad_;

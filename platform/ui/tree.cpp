@@ -44,7 +44,7 @@ public:
 
     void clear() {
         model_.clear();
-        pictures_.clear();
+        dropPictures();
         dropAccessibleRows();
         markLater();
     }
@@ -137,7 +137,7 @@ public:
     }
 
 protected:
-    void paintRows(QPainter& p, const QRect& area) override;
+    int paintRows(QPainter& p, const QRect& area) override;
     void refit() override {
         layoutRows();
         fitBars();
@@ -218,84 +218,149 @@ private:
                x <= cx + 6;
     }
 
+    // Everything a row shows, so that its picture is drawn again only when
+    // something in it changed.
+    struct RowLook {
+        std::uint32_t textGeneration = 0;
+        int depth = 0, left = 0, width = 0, height = 0;
+        bool images = false; // the view shows an image list
+        qint64 image = 0;    // the image's key, 0 for none
+        bool selected = false, focused = false, lines = false, first = false, more = false,
+             button = false, expanded = false;
+        std::vector<bool> above; // a line passes at each level above, nearest first
+        bool operator==(const RowLook&) const = default;
+    };
+
     void paintRow(QPainter& p, TreeItemObject* n, int y);
-    QPixmap labelPicture(TreeItemObject* n, bool selected, bool focused);
+    QImage rowPicture(TreeItemObject* n, const RowLook& look, const QPixmap* image);
+    QImage labelPicture(TreeItemObject* n, bool selected, bool focused);
+    void dropPictures() override {
+        rowPictures_.clear();
+        labels_.clear();
+        toFocused_ = Recolor();
+        toSelected_ = Recolor();
+    }
 
     TreeModel model_;
     ImageListObject* images_ = nullptr;
     bool widthDirty_ = true;
     int contentWidth_ = 0;
     int left_ = 0;
+    TextImages<RowLook> rowPictures_;
+    TextImages<std::uint32_t> labels_; // as when not selected, by label generation
+    Recolor toFocused_, toSelected_;
 };
 
-void TreeView::paintRows(QPainter& p, const QRect&) {
+int TreeView::paintRows(QPainter& p, const QRect&) {
     layoutRows();
+    rowPictures_.begin();
+    labels_.begin();
     const auto& rows = model_.rows();
     int h = rowHeight(), top = model_.top();
     int last = std::min(static_cast<int>(rows.size()), top + viewH() / h + 2);
     for (int r = top; r < last; ++r)
         paintRow(p, rows[static_cast<std::size_t>(r)], (r - top) * h);
+    rowPictures_.end();
+    labels_.end();
+    return std::max(0, last - top) * h;
 }
 
+// A row is drawn from its picture while nothing it shows changed: the lines
+// of the levels above, its own line and button, its image and its label.
 void TreeView::paintRow(QPainter& p, TreeItemObject* n, int y) {
-    int h = rowHeight(), cy = y + h / 2;
+    RowLook look;
+    look.textGeneration = n->textGeneration;
+    look.depth = n->depth;
+    look.left = left_;
+    look.width = viewport()->width();
+    look.height = rowHeight();
+    bool selected = n == model_.selected();
+    const QPixmap* image =
+        images_ ? imageListPixmap(images_, selected ? n->selectedImage : n->image) : nullptr;
+    look.images = images_ != nullptr;
+    look.image = image ? image->cacheKey() : 0;
+    look.selected = selected;
+    look.focused = selected && hasFocus();
+    look.lines = w_->style & TVS_HASLINES;
+    look.first = n->index == 0 && n->parent == model_.root();
+    look.more = n->hasLaterSibling();
+    look.button = n->childrenFlag && decorated(n) && (w_->style & TVS_HASBUTTONS);
+    look.expanded = n->expanded;
+    for (TreeItemObject* a = n->parent; look.lines && a && a != model_.root(); a = a->parent)
+        look.above.push_back(decorated(a) && a->hasLaterSibling());
+    labels_.keep(n); // for the row's next picture
+    const QImage& row = rowPictures_.get(n, look, [&] { return rowPicture(n, look, image); });
+    p.drawImage(0, y, row);
+    if (row.width() < look.width) // the back after the label
+        p.fillRect(row.width(), y, look.width - row.width(), look.height,
+                   palette().color(QPalette::Base));
+}
+
+QImage TreeView::rowPicture(TreeItemObject* n, const RowLook& look, const QPixmap* image) {
+    int h = look.height, cy = h / 2;
+    // As wide as what it shows: up to the label's end.
+    QImage row(std::clamp(textX(n) - left_ + widthOf(n) + 1, 1, std::max(1, look.width)), h,
+               QImage::Format_RGB32);
+    row.fill(palette().color(QPalette::Base));
+    QPainter p(&row);
     QPen dots(QColor(128, 128, 128), 1, Qt::DotLine);
     p.setPen(dots);
-    bool lines = w_->style & TVS_HASLINES;
     // The lines of the levels above: a line goes on past a node's row
     // wherever the node at that level has a later sibling.
-    for (TreeItemObject* a = n->parent; lines && a && a != model_.root(); a = a->parent) {
-        if (decorated(a) && a->hasLaterSibling()) {
+    TreeItemObject* a = n->parent;
+    for (bool line : look.above) {
+        if (line) {
             int x = column(a->depth) + kIndent / 2 - left_;
-            p.drawLine(x, y, x, y + h - 1);
+            p.drawLine(x, 0, x, h - 1);
         }
+        a = a->parent;
     }
     int cx = column(n->depth) + kIndent / 2 - left_;
-    if (lines && decorated(n)) {
-        bool first = n->index == 0 && n->parent == model_.root();
-        bool more = n->hasLaterSibling();
-        p.drawLine(cx, first ? cy : y, cx, more ? y + h - 1 : cy);
+    if (look.lines && decorated(n)) {
+        p.drawLine(cx, look.first ? cy : 0, cx, look.more ? h - 1 : cy);
         p.drawLine(cx, cy, cx + kIndent / 2 + 1, cy);
     }
-    if (n->childrenFlag && decorated(n) && (w_->style & TVS_HASBUTTONS)) {
+    if (look.button) {
         QRect box(cx - 4, cy - 4, 8, 8);
         p.fillRect(box, palette().color(QPalette::Base));
         p.setPen(QColor(128, 128, 128));
         p.drawRect(box);
         p.setPen(palette().color(QPalette::Text));
         p.drawLine(cx - 2, cy, cx + 2, cy);
-        if (!n->expanded)
+        if (!look.expanded)
             p.drawLine(cx, cy - 2, cx, cy + 2);
     }
     int x = column(n->depth + 1) - left_;
-    bool selected = n == model_.selected();
     if (images_) {
-        if (const QPixmap* pm = imageListPixmap(images_, selected ? n->selectedImage : n->image))
-            p.drawPixmap(x, y + (h - 16) / 2, *pm);
+        if (image)
+            p.drawPixmap(x, (h - 16) / 2, *image);
         x += 16 + kImageGap;
     }
-    bool focused = selected && hasFocus();
-    std::uint64_t look =
-        static_cast<std::uint64_t>(n->textGeneration) << 2 | (selected ? 1 : 0) | (focused ? 2 : 0);
-    p.drawPixmap(x, y + 1,
-                 pictures_.get(n, look, [&] { return labelPicture(n, selected, focused); }));
+    p.drawImage(x, 1, labelPicture(n, look.selected, look.focused));
+    return row;
 }
 
 // A node's label on its background: highlighted when selected with the
-// focus, shaded when selected without it.
-QPixmap TreeView::labelPicture(TreeItemObject* n, bool selected, bool focused) {
-    int h = rowHeight() - 2;
-    QPixmap picture(std::max(1, widthOf(n)), h);
-    QPalette::ColorRole back = !selected ? QPalette::Base
-                               : focused ? QPalette::Highlight
-                                         : QPalette::Button;
-    picture.fill(palette().color(QPalette::Active, back));
-    QPainter p(&picture);
-    p.setFont(font());
-    p.setPen(
-        palette().color(QPalette::Active, focused ? QPalette::HighlightedText : QPalette::Text));
-    p.drawText(2, (h - fontMetrics().height()) / 2 + fontMetrics().ascent(), toQt(n->text));
-    return picture;
+// focus, shaded when selected without it. Drawn once as it is when not
+// selected; the selected looks are that picture recoloured.
+QImage TreeView::labelPicture(TreeItemObject* n, bool selected, bool focused) {
+    const QPalette& c = palette();
+    auto draw = [&](QPalette::ColorRole back, QPalette::ColorRole pen) {
+        return texts_.draw(toQt(n->text), font(), c.color(QPalette::Active, pen),
+                           c.color(QPalette::Active, back), widthOf(n), rowHeight() - 2, 2);
+    };
+    const QImage& plain =
+        labels_.get(n, n->textGeneration, [&] { return draw(QPalette::Base, QPalette::Text); });
+    if (!selected)
+        return plain;
+    QPalette::ColorRole back = focused ? QPalette::Highlight : QPalette::Button;
+    QPalette::ColorRole pen = focused ? QPalette::HighlightedText : QPalette::Text;
+    Recolor& recolor = focused ? toFocused_ : toSelected_;
+    if (!recolor.isSet())
+        recolor.set(c.color(QPalette::Active, QPalette::Base),
+                    c.color(QPalette::Active, QPalette::Text), c.color(QPalette::Active, back),
+                    c.color(QPalette::Active, pen));
+    return recolor.isSet() ? recolor.apply(plain) : draw(back, pen);
 }
 
 void TreeView::mousePressEvent(QMouseEvent* e) {

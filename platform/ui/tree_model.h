@@ -22,18 +22,19 @@
 namespace platform {
 
 struct TreeItemObject {
+    // Wider fields first, so that a node takes no padding.
     TreeItemObject* parent = nullptr;
     std::vector<std::unique_ptr<TreeItemObject>> children;
+    std::string text;
+    std::intptr_t param = 0;
     int index = 0; // place among its parent's children
     int depth = 0; // 0 for the top level, -1 for the hidden root
-    std::string text;
     int image = 0;
     int selectedImage = 0;
     int childrenFlag = 0;
-    std::intptr_t param = 0;
-    bool expanded = false;
     int textWidth = -1;               // kept for the view: its label's width, -1 unknown
     std::uint32_t textGeneration = 0; // counts label writes, for kept pictures
+    bool expanded = false;
     bool hasLaterSibling() const {
         return parent && index + 1 < static_cast<int>(parent->children.size());
     }
