@@ -27,20 +27,35 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
 int ListModel::add(std::string_view text) {
     std::string t = cutText(text);
     try {
-        bytes_.insert(bytes_.end(), t.begin(), t.end());
-        offsets_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+        if (kBlock - used_ < t.size()) {
+            if (blocks_.size() >= (std::size_t{1} << 32) / kBlock)
+                return -1; // where entries begin is kept in 32 bits
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+            used_ = 0;
+        }
+        starts_.push_back(static_cast<std::uint32_t>((blocks_.size() - 1) * kBlock + used_));
+        try {
+            sizes_.push_back(static_cast<std::uint8_t>(t.size()));
+        } catch (const std::bad_alloc&) {
+            starts_.pop_back();
+            throw;
+        }
     } catch (const std::bad_alloc&) {
-        bytes_.resize(offsets_.back());
         return -1;
     }
+    std::copy(t.begin(), t.end(), blocks_.back().get() + used_);
+    used_ += t.size();
     return count() - 1;
 }
 
 void ListModel::reset() {
-    bytes_.clear();
-    bytes_.shrink_to_fit();
-    offsets_.assign(1, 0);
-    offsets_.shrink_to_fit();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    used_ = kBlock;
+    starts_.clear();
+    starts_.shrink_to_fit();
+    sizes_.clear();
+    sizes_.shrink_to_fit();
     current_ = -1;
     top_ = 0;
 }

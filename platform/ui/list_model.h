@@ -3,13 +3,16 @@
 // searches by prefix and by whole entry with letter case ignored. Plain C++
 // with no toolkit type, so the rules are tested without a display.
 //
-// Entries live in one arena of bytes with an offset table, so a long log
-// costs little more than its text. Indexes start at 0; -1 is "none".
+// Entries live in blocks of bytes that are filled one after the other, with
+// a table of where each begins and its size, so a long log costs little
+// more than its text (no block is ever moved or left half empty but the
+// last). Indexes start at 0; -1 is "none".
 #pragma once
 
 #include "platform/ui/row_keys.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -17,12 +20,12 @@ namespace platform {
 
 class ListModel {
 public:
-    ListModel() { offsets_.push_back(0); }
-
-    int count() const { return static_cast<int>(offsets_.size()) - 1; }
+    int count() const { return static_cast<int>(sizes_.size()); }
     // Entry i (0 <= i < count()).
     std::string_view entry(int i) const {
-        return std::string_view(bytes_.data() + offsets_[i], offsets_[i + 1] - offsets_[i]);
+        const std::size_t at = starts_[static_cast<std::size_t>(i)];
+        return std::string_view(blocks_[at / kBlock].get() + at % kBlock,
+                                sizes_[static_cast<std::size_t>(i)]);
     }
 
     // Appends text cut to 255 bytes; its index, or -1 when memory ran out.
@@ -56,8 +59,11 @@ public:
     int find(int start, std::string_view text, bool exact) const;
 
 private:
-    std::vector<char> bytes_;
-    std::vector<std::uint32_t> offsets_;
+    static constexpr std::size_t kBlock = 64 * 1024; // holds many entries of 255 bytes
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = kBlock;          // bytes used in the last block
+    std::vector<std::uint32_t> starts_;  // block * kBlock + place in it
+    std::vector<std::uint8_t> sizes_;    // entries are at most 255 bytes
     int current_ = -1;
     int top_ = 0;
     int page_ = 0;

@@ -132,8 +132,10 @@ protected:
             r.plain = rowPicture(i, w, h, QPalette::Base, QPalette::Text);
             r.selected = QImage();
         }
-        if (!selected)
+        if (!selected) {
+            r.selected = QImage(); // only the selected entry keeps one
             return r.plain;
+        }
         if (r.selected.isNull()) {
             const QPalette& c = palette();
             if (!toSelected_.isSet())
