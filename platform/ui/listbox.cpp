@@ -126,40 +126,24 @@ protected:
         }
     }
 
+    // The entry's pictures, inked from one mask of its text.
     const QImage& picture(int i, int w, int h, bool selected) {
         RowPictures& r = rows_[i];
-        if (r.plain.width() != w || r.plain.height() != h) {
-            r.plain = rowPicture(i, w, h, QPalette::Base, QPalette::Text);
+        if (r.mask.width() != w || r.mask.height() != h) {
+            r.mask = masks_.mask(textOf(i), font(), w, h, 2);
+            r.plain = QImage();
             r.selected = QImage();
         }
-        if (!selected) {
+        QImage& picture = selected ? r.selected : r.plain;
+        if (picture.isNull())
+            picture = selected ? ink(QPalette::HighlightedText, QPalette::Highlight).picture(r.mask)
+                               : ink(QPalette::Text, QPalette::Base).picture(r.mask);
+        if (!selected)
             r.selected = QImage(); // only the selected entry keeps one
-            return r.plain;
-        }
-        if (r.selected.isNull()) {
-            const QPalette& c = palette();
-            if (!toSelected_.isSet())
-                toSelected_.set(c.color(QPalette::Active, QPalette::Base),
-                                c.color(QPalette::Active, QPalette::Text),
-                                c.color(QPalette::Active, QPalette::Highlight),
-                                c.color(QPalette::Active, QPalette::HighlightedText));
-            r.selected = toSelected_.isSet()
-                             ? toSelected_.apply(r.plain)
-                             : rowPicture(i, w, h, QPalette::Highlight, QPalette::HighlightedText);
-        }
-        return r.selected;
+        return picture;
     }
 
-    QImage rowPicture(int i, int w, int h, QPalette::ColorRole back, QPalette::ColorRole pen) {
-        const QPalette& c = palette();
-        return texts_.draw(textOf(i), font(), c.color(QPalette::Active, pen),
-                           c.color(QPalette::Active, back), w, h, 2);
-    }
-
-    void dropPictures() override {
-        rows_.clear();
-        toSelected_ = Recolor();
-    }
+    void dropPictures() override { rows_.clear(); }
 
     void scrolledTo(int down, int) override { model_.setTop(down); }
 
@@ -202,10 +186,9 @@ private:
     ListModel model_;
     bool alwaysBar_ = false;
     struct RowPictures {
-        QImage plain, selected; // selected: made when first needed
+        QImage mask, plain, selected; // the pictures made when first needed
     };
     std::unordered_map<int, RowPictures> rows_; // of the rows in sight
-    Recolor toSelected_;
 };
 
 ListBox* listBoxOf(Window list) {

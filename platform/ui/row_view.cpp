@@ -72,6 +72,14 @@ QRect RowView::accessibleRowRect(int row) const {
     return QRect(f, f + (row - topRow()) * rowHeight(), viewW(), rowHeight());
 }
 
+const Ink& RowView::ink(QPalette::ColorRole pen, QPalette::ColorRole back) {
+    auto [it, made] = inks_.try_emplace(pen * QPalette::NColorRoles + back);
+    if (made)
+        it->second = Ink(palette().color(QPalette::Active, pen),
+                         palette().color(QPalette::Active, back));
+    return it->second;
+}
+
 void RowView::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     int covered = paintRows(p, e->rect());
@@ -132,6 +140,7 @@ void RowView::changeEvent(QEvent* e) {
     case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::StyleChange:
+        inks_.clear();
         dropPictures();
         markLater();
         break;

@@ -15,6 +15,8 @@
 #include <QAbstractScrollArea>
 #include <QTimer>
 
+#include <unordered_map>
+
 namespace platform {
 
 class RowView : public QAbstractScrollArea, public AccessibleRows {
@@ -79,13 +81,17 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     void changeEvent(QEvent* e) override;
 
+    // The ink of pen on back in the palette's active colours.
+    const Ink& ink(QPalette::ColorRole pen, QPalette::ColorRole back);
+
     WindowObject* w_;
-    TextPictures texts_;
+    TextMasks masks_;
 
 private:
     int minRow_, pad_;
     QRegion damage_; // marked since the last paint
     QTimer later_;
+    std::unordered_map<int, Ink> inks_; // by pen and back
 };
 
 // The row key a Qt key stands for; false for any other key.

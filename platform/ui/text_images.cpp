@@ -1,4 +1,4 @@
-// Drawing a row text once and recolouring it.
+// Text masks, inks and the small pixel writes of row pictures.
 #include "platform/ui/text_images.h"
 
 #include <QFontMetrics>
@@ -10,109 +10,212 @@
 
 namespace platform {
 
-bool TextPictures::prepare(const QFont& font) {
-    if (ready_ && font == font_)
-        return simple_;
-    font_ = font;
-    ready_ = true;
-    simple_ = false;
-    raw_ = QRawFont::fromFont(font);
-    if (!raw_.isValid())
-        return false;
+namespace {
+
+constexpr char16_t kFirst = 0x20, kLast = 0x7e;
+constexpr std::size_t kChars = kLast - kFirst + 1;
+constexpr int kSteps = 4; // glyph positions within a pixel
+
+// The smallest rectangle holding every covered pixel of mask (empty when
+// none is).
+QRect coveredRect(const QImage& mask) {
+    int left = mask.width(), right = -1, top = mask.height(), bottom = -1;
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar* line = mask.constScanLine(y);
+        for (int x = 0; x < mask.width(); ++x)
+            if (line[x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// Lays glyph's mask over into at x, y, as glyphs drawn one after another
+// cover a pixel.
+void overlay(QImage* into, int x, int y, const QImage& glyph) {
+    const int x0 = std::max(0, x), x1 = std::min(into->width(), x + glyph.width());
+    const int y0 = std::max(0, y), y1 = std::min(into->height(), y + glyph.height());
+    for (int row = y0; row < y1; ++row) {
+        uchar* d = into->scanLine(row);
+        const uchar* s = glyph.constScanLine(row - y) - x;
+        for (int col = x0; col < x1; ++col) {
+            const int a = s[col];
+            d[col] = static_cast<uchar>(d[col] + a - (d[col] * a + 127) / 255);
+        }
+    }
+}
+
+} // namespace
+
+struct TextMasks::Face {
+    struct Glyph {
+        QImage mask; // what the glyph covers, from
+        int dx = 0;  // this far right of its pixel
+        int dy = 0;  // and this far below the baseline
+    };
+    bool simple = false;
+    int ascent = 0, height = 0;
+    std::array<qreal, kChars> advance{};
+    std::array<std::array<Glyph, kSteps>, kChars> glyphs;
+};
+
+TextMasks::TextMasks() = default;
+TextMasks::~TextMasks() = default;
+
+// The font's glyphs of printable ASCII as Qt draws them, each at the four
+// positions within a pixel, cut to what they cover.
+const TextMasks::Face& TextMasks::face(const QFont& font) const {
+    auto& slot = faces_[font.key()];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Face>();
+    Face& f = *slot;
+    QFontMetrics metrics(font);
+    f.ascent = metrics.ascent();
+    f.height = metrics.height();
+    QRawFont raw = QRawFont::fromFont(font);
     QString all;
     for (char16_t c = kFirst; c <= kLast; ++c)
         all.append(QChar(c));
-    QList<quint32> glyphs = raw_.glyphIndexesForString(all);
-    if (glyphs.size() != all.size())
+    QList<quint32> indexes = raw.isValid() ? raw.glyphIndexesForString(all) : QList<quint32>();
+    if (indexes.size() != all.size() || std::count(indexes.begin(), indexes.end(), 0u) > 0)
+        return f;
+    QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes);
+    const int pad = f.height;
+    for (std::size_t c = 0; c < kChars; ++c) {
+        f.advance[c] = advances[static_cast<qsizetype>(c)].x();
+        for (int k = 0; k < kSteps; ++k) {
+            QImage scratch(static_cast<int>(std::ceil(f.advance[c])) + 2 * pad + 1,
+                           f.height + 2 * pad, QImage::Format_Grayscale8);
+            scratch.fill(0);
+            {
+                QPainter p(&scratch);
+                p.setPen(Qt::white);
+                QGlyphRun run;
+                run.setRawFont(raw);
+                run.setGlyphIndexes({indexes[static_cast<qsizetype>(c)]});
+                run.setPositions({QPointF(pad + qreal(k) / kSteps, pad + f.ascent)});
+                p.drawGlyphRun(QPointF(0, 0), run);
+            }
+            QRect covered = coveredRect(scratch);
+            Face::Glyph& g = f.glyphs[c][static_cast<std::size_t>(k)];
+            if (covered.isEmpty())
+                continue;
+            g.mask = scratch.copy(covered);
+            g.dx = covered.left() - pad;
+            g.dy = covered.top() - pad - f.ascent;
+        }
+    }
+    f.simple = true;
+    return f;
+}
+
+bool TextMasks::simpleText(const Face& face, const QString& text) {
+    if (!face.simple)
         return false;
-    for (quint32 g : glyphs)
-        if (g == 0)
-            return false;
-    QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs);
-    for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        glyphs_[static_cast<std::size_t>(i)] = glyphs[i];
-        advances_[static_cast<std::size_t>(i)] = advances[i].x();
-    }
-    simple_ = true;
-    return true;
-}
-
-QImage TextPictures::draw(const QString& text, const QFont& font, QColor pen, QColor back, int w,
-                          int h, int x) {
-    QImage picture(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
-    picture.fill(back);
-    QPainter p(&picture);
-    p.setPen(pen);
-    QFontMetrics metrics(font);
-    const int baseline = (h - metrics.height()) / 2 + metrics.ascent();
-    bool simple = prepare(font);
     for (QChar c : text)
-        simple = simple && c.unicode() >= kFirst && c.unicode() <= kLast;
-    if (!simple) {
-        p.setFont(font);
-        p.drawText(x, baseline, text);
-        return picture;
-    }
-    runGlyphs_.resize(text.size());
-    runPositions_.resize(text.size());
-    qreal at = x;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const auto k = static_cast<std::size_t>(text[i].unicode() - kFirst);
-        runGlyphs_[i] = glyphs_[k];
-        runPositions_[i] = QPointF(at, baseline);
-        at += advances_[k];
-    }
-    QGlyphRun run;
-    run.setRawFont(raw_);
-    run.setGlyphIndexes(runGlyphs_);
-    run.setPositions(runPositions_);
-    p.drawGlyphRun(QPointF(0, 0), run);
-    return picture;
-}
-
-bool Recolor::set(QColor fromBack, QColor fromPen, QColor toBack, QColor toPen) {
-    const int from[2][3] = {{fromBack.red(), fromBack.green(), fromBack.blue()},
-                            {fromPen.red(), fromPen.green(), fromPen.blue()}};
-    const int to[2][3] = {{toBack.red(), toBack.green(), toBack.blue()},
-                          {toPen.red(), toPen.green(), toPen.blue()}};
-    set_ = false;
-    for (int c = 0; c < 3; ++c) {
-        if (from[0][c] == from[1][c])
+        if (c.unicode() < kFirst || c.unicode() > kLast)
             return false;
-        // A channel value v is the blend back + (pen - back) * share; the
-        // share, clamped to what a blend can be, makes the new value.
-        for (int v = 0; v < 256; ++v) {
-            double share = static_cast<double>(v - from[0][c]) / (from[1][c] - from[0][c]);
-            share = std::clamp(share, 0.0, 1.0);
-            channel_[c][v] = static_cast<std::uint8_t>(
-                std::lround(to[0][c] + (to[1][c] - to[0][c]) * share));
-        }
-    }
-    fromBack_ = fromBack.rgb() & 0xffffff;
-    toBack_ = toBack.rgb() | 0xff000000;
-    set_ = true;
     return true;
 }
 
-QImage Recolor::apply(const QImage& picture) const {
-    QImage out = picture.convertToFormat(QImage::Format_RGB32);
-    // Locals, so that the writes to the picture need no reloads.
-    const QRgb fromBack = fromBack_, toBack = toBack_;
-    const auto& red = channel_[0];
-    const auto& green = channel_[1];
-    const auto& blue = channel_[2];
-    const int w = out.width(), h = out.height();
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb v = line[x];
-            if ((v & 0xffffff) == fromBack) // most of a row is its back
-                line[x] = toBack;
-            else
-                line[x] = qRgb(red[qRed(v)], green[qGreen(v)], blue[qBlue(v)]);
-        }
+QImage TextMasks::mask(const QString& text, const QFont& font, int w, int h, int x) const {
+    QImage m(std::max(1, w), std::max(1, h), QImage::Format_Grayscale8);
+    m.fill(0);
+    const Face& f = face(font);
+    const int baseline = (h - f.height) / 2 + f.ascent;
+    if (!simpleText(f, text)) {
+        QPainter p(&m);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(x, baseline, text);
+        return m;
     }
+    qreal at = x;
+    for (QChar c : text) {
+        const std::size_t i = c.unicode() - kFirst;
+        const qreal whole = std::floor(at);
+        int px = static_cast<int>(whole);
+        auto k = static_cast<int>(std::lround((at - whole) * kSteps));
+        if (k == kSteps) {
+            ++px;
+            k = 0;
+        }
+        const Face::Glyph& g = f.glyphs[i][static_cast<std::size_t>(k)];
+        if (!g.mask.isNull())
+            overlay(&m, px + g.dx, baseline + g.dy, g.mask);
+        at += f.advance[i];
+        if (at >= m.width())
+            break;
+    }
+    return m;
+}
+
+int TextMasks::width(const QString& text, const QFont& font) const {
+    const Face& f = face(font);
+    if (!simpleText(f, text))
+        return QFontMetrics(font).horizontalAdvance(text);
+    qreal at = 0;
+    for (QChar c : text)
+        at += f.advance[c.unicode() - kFirst];
+    return static_cast<int>(std::ceil(at));
+}
+
+Ink::Ink(QColor pen, QColor back) {
+    for (int a = 0; a < 256; ++a) {
+        auto mix = [a](int p, int b) { return (p * a + b * (255 - a) + 127) / 255; };
+        at_[static_cast<std::size_t>(a)] = qRgb(mix(pen.red(), back.red()),
+                                                mix(pen.green(), back.green()),
+                                                mix(pen.blue(), back.blue()));
+    }
+}
+
+QImage Ink::picture(const QImage& mask) const {
+    QImage out(mask.size(), QImage::Format_RGB32);
+    paint(&out, 0, 0, mask);
     return out;
+}
+
+void Ink::paint(QImage* picture, int x, int y, const QImage& mask) const {
+    const int x0 = std::max(0, x), x1 = std::min(picture->width(), x + mask.width());
+    const int y0 = std::max(0, y), y1 = std::min(picture->height(), y + mask.height());
+    for (int row = y0; row < y1; ++row) {
+        auto* d = reinterpret_cast<QRgb*>(picture->scanLine(row));
+        const uchar* s = mask.constScanLine(row - y) - x;
+        for (int col = x0; col < x1; ++col)
+            d[col] = at_[s[col]];
+    }
+}
+
+void fillPixels(QImage* picture, int x, int y, int w, int h, QRgb colour) {
+    const int x0 = std::max(0, x), x1 = std::min(picture->width(), x + w);
+    const int y0 = std::max(0, y), y1 = std::min(picture->height(), y + h);
+    for (int row = y0; row < y1; ++row) {
+        auto* d = reinterpret_cast<QRgb*>(picture->scanLine(row));
+        std::fill(d + x0, d + std::max(x0, x1), colour);
+    }
+}
+
+void copyPixels(QImage* picture, int x, int y, const QImage& from) {
+    const int x0 = std::max(0, x), x1 = std::min(picture->width(), x + from.width());
+    const int y0 = std::max(0, y), y1 = std::min(picture->height(), y + from.height());
+    for (int row = y0; row < y1; ++row) {
+        auto* d = reinterpret_cast<QRgb*>(picture->scanLine(row));
+        const auto* s = reinterpret_cast<const QRgb*>(from.constScanLine(row - y)) - x;
+        std::copy(s + x0, s + std::max(x0, x1), d + x0);
+    }
+}
+
+void dotPixels(QImage* picture, int x, int y, int length, bool vertical, int phase, QRgb colour) {
+    for (int i = 0; i < length; ++i) {
+        const int px = vertical ? x : x + i, py = vertical ? y + i : y;
+        if (px >= 0 && py >= 0 && px < picture->width() && py < picture->height() &&
+            ((px + py + phase) & 1) == 0)
+            reinterpret_cast<QRgb*>(picture->scanLine(py))[px] = colour;
+    }
 }
 
 } // namespace platform

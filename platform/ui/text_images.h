@@ -1,69 +1,74 @@
-// Pictures of row texts kept from one paint to the next. Drawing text is the
-// dear part of painting a list or a tree (shaping and glyphs, some ten
-// microseconds a row); a row whose text and look did not change is drawn
-// again from its picture, and a row that only became selected or plain
-// again is recoloured from the picture it had, never drawn anew.
+// Pictures of rows and their texts, kept from one paint to the next.
+// Drawing text is the dear part of painting a list or a tree (shaping and
+// glyphs, some ten microseconds a row through QPainter). Here a text is
+// drawn once as a mask, how much of each pixel its glyphs cover, and the
+// mask is inked in a row's colours: plain, selected, selected without the
+// focus, each from the same mask. Row pictures are plain RGB32 images
+// written pixel by pixel, with no painter to set up.
 #pragma once
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QList>
-#include <QPointF>
 #include <QRawFont>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 namespace platform {
 
-// Draws texts in one font into pictures. A text of printable ASCII is set
-// glyph by glyph from the font's own advances, without kerning, as a list
-// box or tree view of the system draws its rows; any other text goes
-// through the full text layout (scripts, fallback fonts, shaping).
-class TextPictures {
+// Masks of texts (Format_Grayscale8: 0 uncovered, 255 covered). A text of
+// printable ASCII is set from glyph masks that Qt drew once for each of
+// four positions within a pixel, at the font's own advances (no kerning,
+// as a list box or tree view of the system sets its rows); any other text
+// is drawn through the full text layout (scripts, fallback fonts, shaping).
+class TextMasks {
 public:
-    // A text drawn in pen on a back of w x h pixels (at least 1 x 1), its
-    // baseline centred in the height; x is where the text begins.
-    QImage draw(const QString& text, const QFont& font, QColor pen, QColor back, int w, int h,
-                int x);
+    TextMasks();
+    ~TextMasks();
+    // The mask of text on w x h pixels (at least 1 x 1), its baseline
+    // centred in the height, the text beginning at x.
+    QImage mask(const QString& text, const QFont& font, int w, int h, int x) const;
+    // How far the text reaches when drawn from 0, in whole pixels.
+    int width(const QString& text, const QFont& font) const;
 
 private:
-    static constexpr char16_t kFirst = 0x20, kLast = 0x7e;
-    // Glyphs and advances of kFirst..kLast in font_; false when one of them
-    // has no glyph there.
-    bool prepare(const QFont& font);
+    struct Face;
+    const Face& face(const QFont& font) const;
+    static bool simpleText(const Face& face, const QString& text);
 
-    QFont font_;
-    bool ready_ = false, simple_ = false;
-    QRawFont raw_;
-    std::array<quint32, kLast - kFirst + 1> glyphs_{};
-    std::array<qreal, kLast - kFirst + 1> advances_{};
-    QList<quint32> runGlyphs_;
-    QList<QPointF> runPositions_;
+    // Made when a font is first used, by QFont::key().
+    mutable std::unordered_map<QString, std::unique_ptr<Face>> faces_;
 };
 
-// Turns a picture of text in one pair of colours into the same picture in
-// another pair, channel by channel: each pixel of the first picture is a
-// blend of its back and pen, and the blend is kept with the new back and
-// pen. Exact for the blends text drawing makes, also per channel (subpixel
-// smoothing).
-class Recolor {
+// A pen on a back: a mask's pixels inked from the back (uncovered) to the
+// pen (covered), blended channel by channel as text is drawn.
+class Ink {
 public:
-    // False when a channel of fromBack equals that of fromPen, so a
-    // picture's blend cannot be read back; the recolouring is then unset.
-    bool set(QColor fromBack, QColor fromPen, QColor toBack, QColor toPen);
-    bool isSet() const { return set_; }
-    // The picture (Format_RGB32) in the new colours.
-    QImage apply(const QImage& picture) const;
+    Ink() = default;
+    Ink(QColor pen, QColor back);
+    QRgb back() const { return at_[0]; }
+    // The mask inked as a picture of its size (Format_RGB32).
+    QImage picture(const QImage& mask) const;
+    // Inks mask into picture (Format_RGB32) with its top left at x, y,
+    // leaving out what falls outside.
+    void paint(QImage* picture, int x, int y, const QImage& mask) const;
 
 private:
-    bool set_ = false;
-    QRgb fromBack_ = 0, toBack_ = 0;
-    std::array<std::array<std::uint8_t, 256>, 3> channel_{};
+    std::array<QRgb, 256> at_{};
 };
+
+// Small writes into a row picture (Format_RGB32), each leaving out what
+// falls outside it.
+void fillPixels(QImage* picture, int x, int y, int w, int h, QRgb colour);
+// from (Format_RGB32) with its top left at x, y.
+void copyPixels(QImage* picture, int x, int y, const QImage& from);
+// Every other pixel of a line across (vertical false) or down, the dots on
+// the pixels whose x + y + phase is even.
+void dotPixels(QImage* picture, int x, int y, int length, bool vertical, int phase, QRgb colour);
 
 // Pictures by key and look, for views that repaint all their rows: only
 // those asked for in the latest paint are kept.

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace platform {
 
@@ -164,7 +165,7 @@ private:
     }
     int widthOf(TreeItemObject* n) const {
         if (n->textWidth < 0)
-            n->textWidth = fontMetrics().horizontalAdvance(toQt(n->text)) + 4;
+            n->textWidth = masks_.width(toQt(n->text), font()) + 4;
         return n->textWidth;
     }
 
@@ -233,12 +234,11 @@ private:
 
     void paintRow(QPainter& p, TreeItemObject* n, int y);
     QImage rowPicture(TreeItemObject* n, const RowLook& look, const QPixmap* image);
-    QImage labelPicture(TreeItemObject* n, bool selected, bool focused);
+    const QImage& imageOnBase(const QPixmap& image);
     void dropPictures() override {
         rowPictures_.clear();
         labels_.clear();
-        toFocused_ = Recolor();
-        toSelected_ = Recolor();
+        imagesOnBase_.clear();
     }
 
     TreeModel model_;
@@ -247,8 +247,8 @@ private:
     int contentWidth_ = 0;
     int left_ = 0;
     TextImages<RowLook> rowPictures_;
-    TextImages<std::uint32_t> labels_; // as when not selected, by label generation
-    Recolor toFocused_, toSelected_;
+    TextImages<std::uint32_t> labels_;                     // masks, by label generation
+    std::unordered_map<qint64, QImage> imagesOnBase_;     // by the image's key
 };
 
 int TreeView::paintRows(QPainter& p, const QRect&) {
@@ -296,71 +296,64 @@ void TreeView::paintRow(QPainter& p, TreeItemObject* n, int y) {
                    palette().color(QPalette::Base));
 }
 
+// The row written pixel by pixel: dotted lines on a checkerboard that
+// keeps its place when the content scrolls across, the button, the image
+// on the back and the label inked from its mask.
 QImage TreeView::rowPicture(TreeItemObject* n, const RowLook& look, const QPixmap* image) {
     int h = look.height, cy = h / 2;
     // As wide as what it shows: up to the label's end.
     QImage row(std::clamp(textX(n) - left_ + widthOf(n) + 1, 1, std::max(1, look.width)), h,
                QImage::Format_RGB32);
-    row.fill(palette().color(QPalette::Base));
-    QPainter p(&row);
-    QPen dots(QColor(128, 128, 128), 1, Qt::DotLine);
-    p.setPen(dots);
-    // The lines of the levels above: a line goes on past a node's row
-    // wherever the node at that level has a later sibling.
+    const QRgb base = palette().color(QPalette::Base).rgb();
+    const QRgb grey = qRgb(128, 128, 128);
+    row.fill(base);
     TreeItemObject* a = n->parent;
-    for (bool line : look.above) {
-        if (line) {
-            int x = column(a->depth) + kIndent / 2 - left_;
-            p.drawLine(x, 0, x, h - 1);
-        }
+    for (bool line : look.above) { // the levels above
+        if (line)
+            dotPixels(&row, column(a->depth) + kIndent / 2 - left_, 0, h, true, left_, grey);
         a = a->parent;
     }
     int cx = column(n->depth) + kIndent / 2 - left_;
     if (look.lines && decorated(n)) {
-        p.drawLine(cx, look.first ? cy : 0, cx, look.more ? h - 1 : cy);
-        p.drawLine(cx, cy, cx + kIndent / 2 + 1, cy);
+        int top = look.first ? cy : 0, bottom = look.more ? h - 1 : cy;
+        dotPixels(&row, cx, top, bottom - top + 1, true, left_, grey);
+        dotPixels(&row, cx, cy, kIndent / 2 + 2, false, left_, grey);
     }
     if (look.button) {
-        QRect box(cx - 4, cy - 4, 8, 8);
-        p.fillRect(box, palette().color(QPalette::Base));
-        p.setPen(QColor(128, 128, 128));
-        p.drawRect(box);
-        p.setPen(palette().color(QPalette::Text));
-        p.drawLine(cx - 2, cy, cx + 2, cy);
+        const QRgb text = palette().color(QPalette::Text).rgb();
+        fillPixels(&row, cx - 4, cy - 4, 9, 9, grey);
+        fillPixels(&row, cx - 3, cy - 3, 7, 7, base);
+        fillPixels(&row, cx - 2, cy, 5, 1, text);
         if (!look.expanded)
-            p.drawLine(cx, cy - 2, cx, cy + 2);
+            fillPixels(&row, cx, cy - 2, 1, 5, text);
     }
     int x = column(n->depth + 1) - left_;
     if (images_) {
         if (image)
-            p.drawPixmap(x, (h - 16) / 2, *image);
+            copyPixels(&row, x, (h - image->height()) / 2, imageOnBase(*image));
         x += 16 + kImageGap;
     }
-    p.drawImage(x, 1, labelPicture(n, look.selected, look.focused));
+    // The label: highlighted when selected with the focus, shaded when
+    // selected without it.
+    const Ink& ink = !look.selected ? RowView::ink(QPalette::Text, QPalette::Base)
+                     : look.focused ? RowView::ink(QPalette::HighlightedText, QPalette::Highlight)
+                                    : RowView::ink(QPalette::Text, QPalette::Button);
+    ink.paint(&row, x, 1, labels_.get(n, n->textGeneration, [&] {
+        return masks_.mask(toQt(n->text), font(), widthOf(n), rowHeight() - 2, 2);
+    }));
     return row;
 }
 
-// A node's label on its background: highlighted when selected with the
-// focus, shaded when selected without it. Drawn once as it is when not
-// selected; the selected looks are that picture recoloured.
-QImage TreeView::labelPicture(TreeItemObject* n, bool selected, bool focused) {
-    const QPalette& c = palette();
-    auto draw = [&](QPalette::ColorRole back, QPalette::ColorRole pen) {
-        return texts_.draw(toQt(n->text), font(), c.color(QPalette::Active, pen),
-                           c.color(QPalette::Active, back), widthOf(n), rowHeight() - 2, 2);
-    };
-    const QImage& plain =
-        labels_.get(n, n->textGeneration, [&] { return draw(QPalette::Base, QPalette::Text); });
-    if (!selected)
-        return plain;
-    QPalette::ColorRole back = focused ? QPalette::Highlight : QPalette::Button;
-    QPalette::ColorRole pen = focused ? QPalette::HighlightedText : QPalette::Text;
-    Recolor& recolor = focused ? toFocused_ : toSelected_;
-    if (!recolor.isSet())
-        recolor.set(c.color(QPalette::Active, QPalette::Base),
-                    c.color(QPalette::Active, QPalette::Text), c.color(QPalette::Active, back),
-                    c.color(QPalette::Active, pen));
-    return recolor.isSet() ? recolor.apply(plain) : draw(back, pen);
+// An image of the list drawn on the back, once.
+const QImage& TreeView::imageOnBase(const QPixmap& image) {
+    auto [it, made] = imagesOnBase_.try_emplace(image.cacheKey());
+    if (made) {
+        it->second = QImage(image.size(), QImage::Format_RGB32);
+        it->second.fill(palette().color(QPalette::Base));
+        QPainter p(&it->second);
+        p.drawPixmap(0, 0, image);
+    }
+    return it->second;
 }
 
 void TreeView::mousePressEvent(QMouseEvent* e) {
