@@ -137,9 +137,11 @@ QImage TextMasks::mask(const QString& text, const QFont& font, int w, int h, int
     qreal at = x;
     for (QChar c : text) {
         const std::size_t i = c.unicode() - kFirst;
+        // The glyph of the position within the pixel, chosen as Qt chooses
+        // it: from the position in 64ths, one 64th up, down to a step.
         const qreal whole = std::floor(at);
         int px = static_cast<int>(whole);
-        auto k = static_cast<int>(std::lround((at - whole) * kSteps));
+        auto k = static_cast<int>(std::floor((at - whole + 1.0 / 64) * kSteps));
         if (k == kSteps) {
             ++px;
             k = 0;

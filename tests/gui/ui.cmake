@@ -6,9 +6,12 @@ if(TARGET hopskein-ui-test)
     ${CMAKE_CURRENT_LIST_DIR}/ui_dialogs.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_threads.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_controls.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ui_tree.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/ui_tree.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ui_text_masks.cpp)
   target_include_directories(ui_gui_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(ui_gui_test PRIVATE hopskein-ui-test GTest::gtest)
+  # The text masks are checked against Qt's own drawing.
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  target_link_libraries(ui_gui_test PRIVATE hopskein-ui-test GTest::gtest Qt6::Widgets)
   gtest_discover_tests(ui_gui_test PROPERTIES LABELS gui ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
   # Before the application object and after its end: a process per test.
