@@ -61,9 +61,9 @@ public:
 private:
     static constexpr std::size_t kBlock = 64 * 1024; // holds many entries of 255 bytes
     std::vector<std::unique_ptr<char[]>> blocks_;
-    std::size_t used_ = kBlock;          // bytes used in the last block
-    std::vector<std::uint32_t> starts_;  // block * kBlock + place in it
-    std::vector<std::uint8_t> sizes_;    // entries are at most 255 bytes
+    std::size_t used_ = kBlock;         // bytes used in the last block
+    std::vector<std::uint32_t> starts_; // block * kBlock + place in it
+    std::vector<std::uint8_t> sizes_;   // entries are at most 255 bytes
     int current_ = -1;
     int top_ = 0;
     int page_ = 0;

@@ -75,8 +75,8 @@ QRect RowView::accessibleRowRect(int row) const {
 const Ink& RowView::ink(QPalette::ColorRole pen, QPalette::ColorRole back) {
     auto [it, made] = inks_.try_emplace(pen * QPalette::NColorRoles + back);
     if (made)
-        it->second = Ink(palette().color(QPalette::Active, pen),
-                         palette().color(QPalette::Active, back));
+        it->second =
+            Ink(palette().color(QPalette::Active, pen), palette().color(QPalette::Active, back));
     return it->second;
 }
 

@@ -169,9 +169,9 @@ int TextMasks::width(const QString& text, const QFont& font) const {
 Ink::Ink(QColor pen, QColor back) {
     for (int a = 0; a < 256; ++a) {
         auto mix = [a](int p, int b) { return (p * a + b * (255 - a) + 127) / 255; };
-        at_[static_cast<std::size_t>(a)] = qRgb(mix(pen.red(), back.red()),
-                                                mix(pen.green(), back.green()),
-                                                mix(pen.blue(), back.blue()));
+        at_[static_cast<std::size_t>(a)] =
+            qRgb(mix(pen.red(), back.red()), mix(pen.green(), back.green()),
+                 mix(pen.blue(), back.blue()));
     }
 }
 

@@ -247,8 +247,8 @@ private:
     int contentWidth_ = 0;
     int left_ = 0;
     TextImages<RowLook> rowPictures_;
-    TextImages<std::uint32_t> labels_;                     // masks, by label generation
-    std::unordered_map<qint64, QImage> imagesOnBase_;     // by the image's key
+    TextImages<std::uint32_t> labels_;                // masks, by label generation
+    std::unordered_map<qint64, QImage> imagesOnBase_; // by the image's key
 };
 
 int TreeView::paintRows(QPainter& p, const QRect&) {

@@ -79,7 +79,8 @@ int coveredWidth(const QImage& mask) {
 const QString kTexts[] = {
     "Reply from 198.51.100.65: bytes=0 time=610ms TTL=253 Avg time=610ms",
     "(203.0.113.129) r3.example.net",
-    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~",
+    " !\"#$%&'()*+,-./"
+    "0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~",
     QString::fromUtf8("(192.0.2.7) z\xc3\xbcrich-\xe2\x82\xac.example"), // through the layout
 };
 
