@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -38,9 +39,12 @@ QRect coveredRect(const QImage& mask) {
 void overlay(QImage* into, int x, int y, const QImage& glyph) {
     const int x0 = std::max(0, x), x1 = std::min(into->width(), x + glyph.width());
     const int y0 = std::max(0, y), y1 = std::min(into->height(), y + glyph.height());
+    uchar* bits = into->bits();
+    const uchar* from = glyph.constBits();
+    const qsizetype stride = into->bytesPerLine(), fromStride = glyph.bytesPerLine();
     for (int row = y0; row < y1; ++row) {
-        uchar* d = into->scanLine(row);
-        const uchar* s = glyph.constScanLine(row - y) - x;
+        uchar* d = bits + row * stride;
+        const uchar* s = from + (row - y) * fromStride - x;
         for (int col = x0; col < x1; ++col) {
             const int a = s[col];
             d[col] = static_cast<uchar>(d[col] + a - (d[col] * a + 127) / 255);
@@ -68,10 +72,15 @@ TextMasks::~TextMasks() = default;
 // The font's glyphs of printable ASCII as Qt draws them, each at the four
 // positions within a pixel, cut to what they cover.
 const TextMasks::Face& TextMasks::face(const QFont& font) const {
+    if (last_ && font == lastFont_)
+        return *last_;
     auto& slot = faces_[font.key()];
+    lastFont_ = font;
+    last_ = slot.get();
     if (slot)
         return *slot;
     slot = std::make_unique<Face>();
+    last_ = slot.get();
     Face& f = *slot;
     QFontMetrics metrics(font);
     f.ascent = metrics.ascent();
@@ -184,10 +193,26 @@ QImage Ink::picture(const QImage& mask) const {
 void Ink::paint(QImage* picture, int x, int y, const QImage& mask) const {
     const int x0 = std::max(0, x), x1 = std::min(picture->width(), x + mask.width());
     const int y0 = std::max(0, y), y1 = std::min(picture->height(), y + mask.height());
+    uchar* bits = picture->bits();
+    const uchar* from = mask.constBits();
+    const qsizetype stride = picture->bytesPerLine(), fromStride = mask.bytesPerLine();
+    const QRgb back = at_[0];
     for (int row = y0; row < y1; ++row) {
-        auto* d = reinterpret_cast<QRgb*>(picture->scanLine(row));
-        const uchar* s = mask.constScanLine(row - y) - x;
-        for (int col = x0; col < x1; ++col)
+        auto* d = reinterpret_cast<QRgb*>(bits + row * stride);
+        const uchar* s = from + (row - y) * fromStride - x;
+        int col = x0;
+        // Most of a row's mask is bare: eight bare pixels at a time.
+        for (; col + 8 <= x1; col += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, s + col, sizeof eight);
+            if (eight == 0) {
+                std::fill(d + col, d + col + 8, back);
+                continue;
+            }
+            for (int i = col; i < col + 8; ++i)
+                d[i] = at_[s[i]];
+        }
+        for (; col < x1; ++col)
             d[col] = at_[s[col]];
     }
 }

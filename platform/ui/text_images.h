@@ -42,6 +42,8 @@ private:
 
     // Made when a font is first used, by QFont::key().
     mutable std::unordered_map<QString, std::unique_ptr<Face>> faces_;
+    mutable QFont lastFont_; // the font asked for last, and its face
+    mutable const Face* last_ = nullptr;
 };
 
 // A pen on a back: a mask's pixels inked from the back (uncovered) to the
