@@ -1,5 +1,5 @@
 // What the list box and the tree view share as widgets that draw their own
-// rows from a model: the repaint a millisecond after a change, the row
+// rows from a model: the repaint within a frame of a change, the row
 // metrics and the area inside the frame and the shown scroll bars, the
 // repaint when the focus comes or goes, the pictures of row texts kept
 // between paints, and the rows as a screen
@@ -33,10 +33,11 @@ public:
     // Whole rows that fit in sight (0 when not even one does).
     int rowsInSight() const { return viewH() / rowHeight(); }
 
-    // Paints and moves the scroll bars a millisecond after a change, so that
-    // a worker's burst of calls (a change, then its own repaint) paints
-    // once, while nothing the user sees is late by more than that. Marks
-    // the whole view, or only the rectangle (viewport coordinates) given.
+    // Paints and moves the scroll bars a display frame (16 ms) after a
+    // change, so that a worker's burst of calls (changes, then their own
+    // repaints) paints and moves the bars once, while nothing the user sees
+    // is late by more than a frame. Marks the whole view, or only the
+    // rectangle (viewport coordinates) given.
     void markLater() { markLater(viewport()->rect()); }
     void markLater(const QRect& changed) {
         damage_ += changed;

@@ -3,8 +3,8 @@
 // images. As every operation of ui_windows.h: any thread, and the failure
 // value (LB_ERR for the list box, 0, nullptr or "" otherwise) for a window
 // that is not a live control of the kind or a node that is not one of the
-// view's. Each view draws a change on its own about a millisecond later,
-// so a burst of calls draws once.
+// view's. Each view draws a change on its own within a display frame (16
+// ms), so a burst of calls draws once.
 #pragma once
 
 #include "platform/ui/ui_windows.h"
@@ -28,8 +28,8 @@ inline constexpr std::uint32_t TVIF_CHILDREN = 0x0040;
 
 // ---- List box --------------------------------------------------------------
 // Entries are texts of at most 255 bytes. Indexes start at 0. A change is
-// drawn by the list on its own about a millisecond later (so a burst of
-// calls draws once); updateWindow draws it before returning.
+// drawn by the list on its own within a display frame (so a burst of calls
+// draws once); updateWindow draws it before returning.
 
 // LB_ADDSTRING: the new entry's index (at the end: the lists are not
 // sorted), or LB_ERR / LB_ERRSPACE.
@@ -54,8 +54,8 @@ int listFindStringExact(Window list, int start, const char* text);
 int listTopIndex(Window list);
 
 // ---- Tree view -------------------------------------------------------------
-// As the list box, the view draws a change on its own about a millisecond
-// later; invalidateRect with updateWindow draws it before returning.
+// As the list box, the view draws a change on its own within a display
+// frame; invalidateRect with updateWindow draws it before returning.
 
 // TVITEM: mask names the fields that count.
 struct TreeItemFields {
