@@ -394,7 +394,7 @@ int grabWindow(Window window, const char* path) {
     WindowObject* w = live(window);
     if (!w || !w->widget)
         return 0;
-    processEvents(5); // scroll bars follow their lists a moment after a change
+    processEvents(20); // scroll bars follow their lists within a frame of a change
     QPixmap picture = w->widget->grab();
     return picture.save(toQt(path), "PNG") ? 1 : 0;
 }

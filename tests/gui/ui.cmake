@@ -7,7 +7,7 @@ if(TARGET hopskein-ui-test)
     ${CMAKE_CURRENT_LIST_DIR}/ui_threads.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_controls.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ui_tree.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/ui_text_masks.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/ui_row_pictures.cpp)
   target_include_directories(ui_gui_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   # The text masks are checked against Qt's own drawing.
   find_package(Qt6 REQUIRED COMPONENTS Widgets)

@@ -1,8 +1,14 @@
-// Row texts drawn as masks and inked must come out as Qt draws the same
-// glyphs: every glyph in its place, every look in its colours.
+// The pictures rows are drawn from: texts drawn as masks and inked must
+// come out as Qt draws the same glyphs, every glyph in its place and every
+// look in its colours; and no kept picture outlives the colours it was
+// drawn in.
+#include "ui_recorder.h"
+
 #include "platform/ui/internal.h"
 #include "platform/ui/text_images.h"
+#include "resources/resource.h"
 
+#include <QAbstractScrollArea>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
@@ -121,6 +127,60 @@ TEST(TextMasks, InkedInEachLookAsQtDrawsIt) {
                 << text.toStdString() << " in " << look.pen.name().toStdString() << " on "
                 << look.back.name().toStdString();
         }
+}
+
+// What a view's rows show, drawn as a paint draws them.
+QImage rowsOf(Window view) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(live(view)->widget.data());
+    return area->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+int pixelsOf(const QImage& picture, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            n += (picture.pixel(x, y) | 0xff000000) == (colour | 0xff000000);
+    return n;
+}
+
+// A palette that has white nowhere.
+QPalette darkPalette() {
+    QPalette p;
+    for (int g = 0; g < QPalette::NColorGroups; ++g)
+        for (int r = 0; r < QPalette::NColorRoles; ++r)
+            p.setColor(QPalette::ColorGroup(g), QPalette::ColorRole(r), QColor(90, 90, 90));
+    p.setColor(QPalette::Base, QColor(40, 80, 120));
+    p.setColor(QPalette::Text, QColor(250, 250, 0));
+    p.setColor(QPalette::Highlight, QColor(150, 20, 20));
+    p.setColor(QPalette::HighlightedText, QColor(0, 250, 250));
+    return p;
+}
+
+TEST(RowPictures, ANewPaletteLeavesNoRowInTheOldColours) {
+    recorder::run(res::MainDialog, [](Window d) {
+        Window log = dialogItem(d, res::LogPane);
+        for (int i = 0; i < 30; ++i)
+            listAddString(log, "Reply from 192.0.2.1: bytes=32 time=3ms TTL=255 Avg time=3ms");
+        listSetCurSel(log, 29);
+        Window tree = dialogItem(d, res::RouteTreeView);
+        TreeItemFields f;
+        f.mask = TVIF_TEXT | TVIF_CHILDREN;
+        f.children = 1;
+        f.text = "<LocalHost>";
+        TreeItem root = treeInsertSorted(tree, nullptr, f);
+        for (const char* label : {"(192.0.2.1)", "(192.0.2.2)", "(192.0.2.3)"}) {
+            f.text = label;
+            treeSelect(tree, treeInsertSorted(tree, root, f));
+        }
+        const QRgb white = qRgb(255, 255, 255);
+        for (Window view : {log, tree}) {
+            updateWindow(view); // the pictures are kept
+            ASSERT_GT(pixelsOf(rowsOf(view), white), 0);
+            live(view)->widget->setPalette(darkPalette());
+            EXPECT_EQ(pixelsOf(rowsOf(view), white), 0);
+            EXPECT_GT(pixelsOf(rowsOf(view), qRgb(40, 80, 120)), 0);
+        }
+    });
 }
 
 } // namespace
