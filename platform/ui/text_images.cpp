@@ -69,12 +69,17 @@ struct TextMasks::Face {
 TextMasks::TextMasks() = default;
 TextMasks::~TextMasks() = default;
 
+std::unordered_map<QString, std::unique_ptr<TextMasks::Face>>& TextMasks::faces() {
+    static std::unordered_map<QString, std::unique_ptr<Face>> all;
+    return all;
+}
+
 // The font's glyphs of printable ASCII as Qt draws them, each at the four
 // positions within a pixel, cut to what they cover.
 const TextMasks::Face& TextMasks::face(const QFont& font) const {
     if (last_ && font == lastFont_)
         return *last_;
-    auto& slot = faces_[font.key()];
+    auto& slot = faces()[font.key()];
     lastFont_ = font;
     last_ = slot.get();
     if (slot)

@@ -40,8 +40,9 @@ private:
     const Face& face(const QFont& font) const;
     static bool simpleText(const Face& face, const QString& text);
 
-    // Made when a font is first used, by QFont::key().
-    mutable std::unordered_map<QString, std::unique_ptr<Face>> faces_;
+    // Made when a font is first used, by QFont::key(), and shared by every
+    // view (all on the UI thread).
+    static std::unordered_map<QString, std::unique_ptr<Face>>& faces();
     mutable QFont lastFont_; // the font asked for last, and its face
     mutable const Face* last_ = nullptr;
 };

@@ -81,6 +81,7 @@ public:
 
     ImageListObject* setImages(ImageListObject* list) {
         ImageListObject* old = imageListShow(&images_, list, w_);
+        imagesOnBase_.clear();
         widthDirty_ = true;
         markLater();
         return old;
@@ -88,6 +89,7 @@ public:
     ImageListObject* images() const { return images_; }
     void imagesGone() {
         images_ = nullptr;
+        imagesOnBase_.clear();
         markLater();
     }
 
