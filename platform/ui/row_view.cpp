@@ -1,17 +1,71 @@
 // The scaffolding the list box and the tree view share.
 #include "platform/ui/row_view.h"
 
+#include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 namespace platform {
+
+namespace {
+
+// The application's style for the views' scroll bars, but with the pages
+// either side of the slider written pixel by pixel: the base style fills
+// them with a dotted pattern brush, which Qt's raster engine spreads over
+// its thread pool for a tall bar (a hand-off the thread checker cannot see)
+// and which is the dearest part of a view's paint. Same pixels, same
+// colours: dots of the light colour on the window colour, dots of the
+// shadow colour on the dark colour while the page is pressed.
+class BarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* p,
+                     const QWidget* widget) const override {
+        if ((element != CE_ScrollBarAddPage && element != CE_ScrollBarSubPage) ||
+            option->palette.brush(QPalette::Light).style() == Qt::TexturePattern) {
+            QProxyStyle::drawControl(element, option, p, widget);
+            return;
+        }
+        const bool pressed = option->state & State_Sunken;
+        const QRgb dot =
+            (pressed ? option->palette.shadow() : option->palette.light()).color().rgb();
+        const QRgb back =
+            (pressed ? option->palette.dark() : option->palette.window()).color().rgb();
+        const QRect r = option->rect;
+        // The dots lie where a pattern's do: on the device's pixels whose
+        // x + y (from the brush origin) is odd.
+        const QTransform& device = p->deviceTransform();
+        const QPoint from =
+            r.topLeft() + QPoint(qRound(device.dx()), qRound(device.dy())) - p->brushOrigin();
+        QImage page(r.size(), QImage::Format_RGB32);
+        for (int y = 0; y < page.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
+            for (int x = 0; x < page.width(); ++x)
+                line[x] = ((from.x() + x + from.y() + y) & 1) ? dot : back;
+        }
+        p->drawImage(r.topLeft(), page);
+    }
+};
+
+QStyle* barStyle() {
+    static QStyle* style = new BarStyle(QStyleFactory::create(QApplication::style()->name()));
+    return style;
+}
+
+} // namespace
 
 RowView::RowView(QWidget* parent, WindowObject* w, int minRow, int pad)
     : QAbstractScrollArea(parent), w_(w), minRow_(minRow), pad_(pad) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setStyle(barStyle());
+    horizontalScrollBar()->setStyle(barStyle());
     // Every paint covers its whole area (rows and the back beyond them), so
     // Qt fills nothing first.
     viewport()->setBackgroundRole(QPalette::Base);

@@ -9,14 +9,19 @@
 #include "resources/resource.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -180,6 +185,32 @@ TEST(RowPictures, ANewPaletteLeavesNoRowInTheOldColours) {
             EXPECT_EQ(pixelsOf(rowsOf(view), white), 0);
             EXPECT_GT(pixelsOf(rowsOf(view), qRgb(40, 80, 120)), 0);
         }
+    });
+}
+
+// The views' scroll bars write their pages themselves; they must look as
+// the application's style draws them.
+TEST(RowPictures, ScrollBarsLookAsTheStyleDrawsThem) {
+    recorder::run(res::MainDialog, [](Window d) {
+        Window log = dialogItem(d, res::LogPane);
+        for (int i = 0; i < 60; ++i)
+            listAddString(log, "Reply from 192.0.2.1: bytes=32 time=3ms TTL=255 Avg time=3ms");
+        listSetCurSel(log, 20);
+        test::processEvents(20);
+        auto* area = qobject_cast<QAbstractScrollArea*>(live(log)->widget.data());
+        QScrollBar* bar = area->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        ASSERT_GT(bar->value(), 0);
+        ASSERT_LT(bar->value(), bar->maximum()); // pages above and below the slider
+        QImage drawn = bar->grab().toImage();
+        QStyle* own = bar->style();
+        std::unique_ptr<QStyle> plain(QStyleFactory::create(QApplication::style()->name()));
+        bar->setStyle(plain.get());
+        QImage expected = bar->grab().toImage();
+        bar->setStyle(own);
+        EXPECT_EQ(largestDifference(drawn.convertToFormat(QImage::Format_RGB32),
+                                    expected.convertToFormat(QImage::Format_RGB32)),
+                  0);
     });
 }
 
