@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -34,31 +35,14 @@ QRect coveredRect(const QImage& mask) {
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-// Lays glyph's mask over into at x, y, as glyphs drawn one after another
-// cover a pixel.
-void overlay(QImage* into, int x, int y, const QImage& glyph) {
-    const int x0 = std::max(0, x), x1 = std::min(into->width(), x + glyph.width());
-    const int y0 = std::max(0, y), y1 = std::min(into->height(), y + glyph.height());
-    uchar* bits = into->bits();
-    const uchar* from = glyph.constBits();
-    const qsizetype stride = into->bytesPerLine(), fromStride = glyph.bytesPerLine();
-    for (int row = y0; row < y1; ++row) {
-        uchar* d = bits + row * stride;
-        const uchar* s = from + (row - y) * fromStride - x;
-        for (int col = x0; col < x1; ++col) {
-            const int a = s[col];
-            d[col] = static_cast<uchar>(d[col] + a - (d[col] * a + 127) / 255);
-        }
-    }
-}
-
 } // namespace
 
 struct TextMasks::Face {
     struct Glyph {
-        QImage mask; // what the glyph covers, from
-        int dx = 0;  // this far right of its pixel
-        int dy = 0;  // and this far below the baseline
+        std::vector<uchar> cover; // what the glyph covers, w x h, row by row,
+        int w = 0, h = 0;
+        int dx = 0; // this far right of its pixel
+        int dy = 0; // and this far below the baseline
     };
     bool simple = false;
     int ascent = 0, height = 0;
@@ -118,7 +102,12 @@ const TextMasks::Face& TextMasks::face(const QFont& font) const {
             Face::Glyph& g = f.glyphs[c][static_cast<std::size_t>(k)];
             if (covered.isEmpty())
                 continue;
-            g.mask = scratch.copy(covered);
+            g.w = covered.width();
+            g.h = covered.height();
+            for (int y = covered.top(); y <= covered.bottom(); ++y) {
+                const uchar* line = scratch.constScanLine(y) + covered.left();
+                g.cover.insert(g.cover.end(), line, line + g.w);
+            }
             g.dx = covered.left() - pad;
             g.dy = covered.top() - pad - f.ascent;
         }
@@ -148,6 +137,10 @@ QImage TextMasks::mask(const QString& text, const QFont& font, int w, int h, int
         p.drawText(x, baseline, text);
         return m;
     }
+    uchar* bits = m.bits();
+    const qsizetype stride = m.bytesPerLine();
+    const int mw = m.width(), mh = m.height();
+    int untouched = 0; // no glyph has covered a pixel from this column on
     qreal at = x;
     for (QChar c : text) {
         const std::size_t i = c.unicode() - kFirst;
@@ -161,10 +154,27 @@ QImage TextMasks::mask(const QString& text, const QFont& font, int w, int h, int
             k = 0;
         }
         const Face::Glyph& g = f.glyphs[i][static_cast<std::size_t>(k)];
-        if (!g.mask.isNull())
-            overlay(&m, px + g.dx, baseline + g.dy, g.mask);
+        const int gx = px + g.dx, gy = baseline + g.dy;
+        const int x0 = std::max(0, gx), x1 = std::min(mw, gx + g.w);
+        const int y0 = std::max(0, gy), y1 = std::min(mh, gy + g.h);
+        // Where no glyph lay yet the glyph's cover is copied; over an
+        // earlier glyph it is laid on as drawing one after the other does.
+        const bool fresh = x0 >= untouched;
+        for (int row = y0; row < y1 && x0 < x1; ++row) {
+            uchar* d = bits + row * stride;
+            const uchar* s = g.cover.data() + (row - gy) * g.w - gx;
+            if (fresh) {
+                std::copy(s + x0, s + x1, d + x0);
+                continue;
+            }
+            for (int col = x0; col < x1; ++col) {
+                const int a = s[col];
+                d[col] = static_cast<uchar>(d[col] + a - (d[col] * a + 127) / 255);
+            }
+        }
+        untouched = std::max(untouched, x1);
         at += f.advance[i];
-        if (at >= m.width())
+        if (at >= mw)
             break;
     }
     return m;
