@@ -13,9 +13,9 @@ namespace {
 
 constexpr std::uint32_t kImages = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
 
-// The sibling scan's test: the child whose label carries hopText.
+// The sibling scan's test: the child whose label carries the hop text.
 bool labelCarries(std::string_view label, const void* hopText) {
-    return labelAddress(label) == static_cast<const char*>(hopText);
+    return labelAddress(label) == *static_cast<const std::string_view*>(hopText);
 }
 
 // The test of a level against the live MaxExpand, signed as the setting is.
@@ -138,7 +138,8 @@ void initRouteTree(Window window) {
 // the first that carries hopText: one step on the UI thread, which copies no
 // label.
 TreeItem findChildByAddress(Window view, TreeItem parent, const char* hopText) {
-    return treeFindChild(view, parent, labelCarries, hopText);
+    const std::string_view text(hopText); // measured once for the whole scan
+    return treeFindChild(view, parent, labelCarries, &text);
 }
 
 void repaintTree(Window view) {
