@@ -234,7 +234,7 @@ private:
         bool operator==(const RowLook&) const = default;
     };
 
-    void paintRow(QPainter& p, TreeItemObject* n, int y);
+    const QImage& rowPictureOf(TreeItemObject* n);
     QImage rowPicture(TreeItemObject* n, const RowLook& look, const QPixmap* image);
     const QImage& imageOnBase(const QPixmap& image);
     void dropPictures() override {
@@ -249,27 +249,41 @@ private:
     int contentWidth_ = 0;
     int left_ = 0;
     TextImages<RowLook> rowPictures_;
+    std::vector<const QImage*> inSight_;              // the pictures of one paint
     TextImages<std::uint32_t> labels_;                // masks, by label generation
     std::unordered_map<qint64, QImage> imagesOnBase_; // by the image's key
 };
 
+// The back beyond the narrowest row's picture is filled at once, then
+// every row's picture is laid over it.
 int TreeView::paintRows(QPainter& p, const QRect&) {
     layoutRows();
     rowPictures_.begin();
     labels_.begin();
     const auto& rows = model_.rows();
-    int h = rowHeight(), top = model_.top();
+    int h = rowHeight(), top = model_.top(), w = viewport()->width();
     int last = std::min(static_cast<int>(rows.size()), top + viewH() / h + 2);
-    for (int r = top; r < last; ++r)
-        paintRow(p, rows[static_cast<std::size_t>(r)], (r - top) * h);
+    inSight_.clear();
+    int narrowest = w;
+    for (int r = top; r < last; ++r) {
+        const QImage& row = rowPictureOf(rows[static_cast<std::size_t>(r)]);
+        inSight_.push_back(&row);
+        narrowest = std::min(narrowest, row.width());
+    }
+    int covered = std::max(0, last - top) * h;
+    if (narrowest < w && covered > 0)
+        p.fillRect(narrowest, 0, w - narrowest, covered, palette().color(QPalette::Base));
+    for (std::size_t i = 0; i < inSight_.size(); ++i)
+        p.drawImage(0, static_cast<int>(i) * h, *inSight_[i]);
     rowPictures_.end();
     labels_.end();
-    return std::max(0, last - top) * h;
+    return covered;
 }
 
-// A row is drawn from its picture while nothing it shows changed: the lines
-// of the levels above, its own line and button, its image and its label.
-void TreeView::paintRow(QPainter& p, TreeItemObject* n, int y) {
+// A row's picture is drawn again only when something it shows changed: the
+// lines of the levels above, its own line and button, its image and its
+// label.
+const QImage& TreeView::rowPictureOf(TreeItemObject* n) {
     RowLook look;
     look.textGeneration = n->textGeneration;
     look.depth = n->depth;
@@ -291,11 +305,7 @@ void TreeView::paintRow(QPainter& p, TreeItemObject* n, int y) {
     for (TreeItemObject* a = n->parent; look.lines && a && a != model_.root(); a = a->parent)
         look.above.push_back(decorated(a) && a->hasLaterSibling());
     labels_.keep(n); // for the row's next picture
-    const QImage& row = rowPictures_.get(n, look, [&] { return rowPicture(n, look, image); });
-    p.drawImage(0, y, row);
-    if (row.width() < look.width) // the back after the label
-        p.fillRect(row.width(), y, look.width - row.width(), look.height,
-                   palette().color(QPalette::Base));
+    return rowPictures_.get(n, look, [&] { return rowPicture(n, look, image); });
 }
 
 // The row written pixel by pixel: dotted lines on a checkerboard that
