@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace platform {
@@ -190,13 +193,11 @@ int TextMasks::width(const QString& text, const QFont& font) const {
     return static_cast<int>(std::ceil(at));
 }
 
-Ink::Ink(QColor pen, QColor back) {
-    for (int a = 0; a < 256; ++a) {
-        auto mix = [a](int p, int b) { return (p * a + b * (255 - a) + 127) / 255; };
+Ink::Ink(QColor pen, QColor back)
+    : pen_{pen.red(), pen.green(), pen.blue()}, back_{back.red(), back.green(), back.blue()} {
+    for (int a = 0; a < 256; ++a)
         at_[static_cast<std::size_t>(a)] =
-            qRgb(mix(pen.red(), back.red()), mix(pen.green(), back.green()),
-                 mix(pen.blue(), back.blue()));
-    }
+            qRgb(mix(pen_[0], back_[0], a), mix(pen_[1], back_[1], a), mix(pen_[2], back_[2], a));
 }
 
 QImage Ink::picture(const QImage& mask) const {
@@ -212,20 +213,48 @@ void Ink::paint(QImage* picture, int x, int y, const QImage& mask) const {
     const uchar* from = mask.constBits();
     const qsizetype stride = picture->bytesPerLine(), fromStride = mask.bytesPerLine();
     const QRgb back = at_[0];
+#if defined(__SSE2__)
+    // Eight pixels at a time: each channel is pen * a + back * (255 - a),
+    // divided by 255 as mix() divides.
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255),
+                  half = _mm_set1_epi16(127), opaque = _mm_set1_epi16(static_cast<short>(0xff00));
+    const __m128i pen[3] = {_mm_set1_epi16(static_cast<short>(pen_[0])),
+                            _mm_set1_epi16(static_cast<short>(pen_[1])),
+                            _mm_set1_epi16(static_cast<short>(pen_[2]))};
+    const __m128i bk[3] = {_mm_set1_epi16(static_cast<short>(back_[0])),
+                           _mm_set1_epi16(static_cast<short>(back_[1])),
+                           _mm_set1_epi16(static_cast<short>(back_[2]))};
+    auto channel = [&](int c, __m128i a, __m128i na) {
+        __m128i v = _mm_add_epi16(_mm_mullo_epi16(pen[c], a), _mm_mullo_epi16(bk[c], na));
+        v = _mm_add_epi16(v, half); // (v + 127) / 255, as (t + (t >> 8) + 1) >> 8
+        return _mm_srli_epi16(
+            _mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), _mm_set1_epi16(1)), 8);
+    };
+#endif
     for (int row = y0; row < y1; ++row) {
         auto* d = reinterpret_cast<QRgb*>(bits + row * stride);
         const uchar* s = from + (row - y) * fromStride - x;
         int col = x0;
-        // Most of a row's mask is bare: eight bare pixels at a time.
         for (; col + 8 <= x1; col += 8) {
             std::uint64_t eight;
             std::memcpy(&eight, s + col, sizeof eight);
-            if (eight == 0) {
+            if (eight == 0) { // most of a row's mask is bare
                 std::fill(d + col, d + col + 8, back);
                 continue;
             }
+#if defined(__SSE2__)
+            const __m128i a =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + col)), zero);
+            const __m128i na = _mm_sub_epi16(full, a);
+            const __m128i r = channel(0, a, na), g = channel(1, a, na), b = channel(2, a, na);
+            const __m128i gb = _mm_or_si128(b, _mm_slli_epi16(g, 8));
+            const __m128i ar = _mm_or_si128(r, opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + col), _mm_unpacklo_epi16(gb, ar));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + col + 4), _mm_unpackhi_epi16(gb, ar));
+#else
             for (int i = col; i < col + 8; ++i)
                 d[i] = at_[s[i]];
+#endif
         }
         for (; col < x1; ++col)
             d[col] = at_[s[col]];

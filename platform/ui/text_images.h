@@ -61,6 +61,11 @@ public:
     void paint(QImage* picture, int x, int y, const QImage& mask) const;
 
 private:
+    // A channel's value at cover a: (pen * a + back * (255 - a)) / 255,
+    // rounded to the nearest.
+    static int mix(int pen, int back, int a) { return (pen * a + back * (255 - a) + 127) / 255; }
+
+    std::array<int, 3> pen_{}, back_{};
     std::array<QRgb, 256> at_{};
 };
 

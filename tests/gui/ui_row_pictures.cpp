@@ -134,6 +134,32 @@ TEST(TextMasks, InkedInEachLookAsQtDrawsIt) {
         }
 }
 
+// Every cover from bare to full, eight at a time and one by one, blends
+// pen and back channel by channel, rounded to the nearest.
+TEST(TextMasks, InkBlendsEveryCoverExactly) {
+    QImage mask(256 + 3, 2, QImage::Format_Grayscale8); // 259: the last three one by one
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < mask.width(); ++x)
+            mask.scanLine(y)[x] = static_cast<uchar>(y == 0 ? x % 256 : 255 - x % 256);
+    const QColor pairs[][2] = {{Qt::black, Qt::white},
+                               {Qt::white, QColor(0, 0, 128)},
+                               {QColor(200, 30, 90), QColor(20, 200, 40)},
+                               {QColor(7, 7, 7), QColor(7, 7, 7)}};
+    for (const auto& pair : pairs) {
+        QImage inked = Ink(pair[0], pair[1]).picture(mask);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < mask.width(); ++x) {
+                const int a = mask.constScanLine(y)[x];
+                auto mix = [a](int p, int b) { return (p * a + b * (255 - a) + 127) / 255; };
+                const QRgb got = inked.pixel(x, y);
+                ASSERT_EQ(got, qRgb(mix(pair[0].red(), pair[1].red()),
+                                    mix(pair[0].green(), pair[1].green()),
+                                    mix(pair[0].blue(), pair[1].blue())))
+                    << "cover " << a << " at " << x << "," << y;
+            }
+    }
+}
+
 // What a view's rows show, drawn as a paint draws them.
 QImage rowsOf(Window view) {
     auto* area = qobject_cast<QAbstractScrollArea*>(live(view)->widget.data());
