@@ -116,7 +116,7 @@ protected:
     }
 
     // One entry on its background, highlighted when selected, from the
-    // pictures of its row: drawn once, and recoloured when selected.
+    // pictures of its row, both inked from one mask of its text.
     void paintRow(QPainter& p, int i, int y, int w, int h) {
         bool selected = i == model_.current();
         p.drawImage(0, y, picture(i, w, h, selected));
@@ -126,7 +126,7 @@ protected:
         }
     }
 
-    // The entry's pictures, inked from one mask of its text.
+    // The entry's picture in the look asked for, made when first needed.
     const QImage& picture(int i, int w, int h, bool selected) {
         RowPictures& r = rows_[i];
         if (r.mask.width() != w || r.mask.height() != h) {

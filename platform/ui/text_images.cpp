@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,7 @@ QRect coveredRect(const QImage& mask) {
 
 struct TextMasks::Face {
     struct Glyph {
-        std::vector<uchar> cover; // what the glyph covers, w x h, row by row,
+        std::vector<uchar> cover; // what the glyph covers, w x h, row by row
         int w = 0, h = 0;
         int dx = 0; // this far right of its pixel
         int dy = 0; // and this far below the baseline

@@ -10,7 +10,6 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QRawFont>
 #include <QString>
 
 #include <array>
@@ -53,7 +52,6 @@ class Ink {
 public:
     Ink() = default;
     Ink(QColor pen, QColor back);
-    QRgb back() const { return at_[0]; }
     // The mask inked as a picture of its size (Format_RGB32).
     QImage picture(const QImage& mask) const;
     // Inks mask into picture (Format_RGB32) with its top left at x, y,
@@ -80,7 +78,7 @@ void dotPixels(QImage* picture, int x, int y, int length, bool vertical, int pha
 
 // Pictures by key and look, for views that repaint all their rows: only
 // those asked for in the latest paint are kept.
-template <class Look> class TextImages {
+template <class Look> class KeptPictures {
 public:
     // Call at the start and at the end of each paint.
     void begin() {

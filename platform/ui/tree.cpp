@@ -248,9 +248,9 @@ private:
     bool widthDirty_ = true;
     int contentWidth_ = 0;
     int left_ = 0;
-    TextImages<RowLook> rowPictures_;
+    KeptPictures<RowLook> rowPictures_;
     std::vector<const QImage*> inSight_;              // the pictures of one paint
-    TextImages<std::uint32_t> labels_;                // masks, by label generation
+    KeptPictures<std::uint32_t> labels_;              // masks, by label generation
     std::unordered_map<qint64, QImage> imagesOnBase_; // by the image's key
 };
 
