@@ -71,7 +71,7 @@ RowView::RowView(QWidget* parent, WindowObject* w, int minRow, int pad)
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     later_.setSingleShot(true);
-    later_.setInterval(16);
+    later_.setInterval(kRowViewFrameMs);
     connect(&later_, &QTimer::timeout, this, [this] {
         syncBars();
         if (!damage_.isEmpty())

@@ -19,6 +19,10 @@
 
 namespace platform {
 
+// How long after a change a view draws it and moves its scroll bars on its
+// own: a display frame.
+inline constexpr int kRowViewFrameMs = 16;
+
 class RowView : public QAbstractScrollArea, public AccessibleRows {
 public:
     // minRow, pad: a row is the font's height, at least minRow, plus pad.
@@ -33,11 +37,10 @@ public:
     // Whole rows that fit in sight (0 when not even one does).
     int rowsInSight() const { return viewH() / rowHeight(); }
 
-    // Paints and moves the scroll bars a display frame (16 ms) after a
-    // change, so that a worker's burst of calls (changes, then their own
-    // repaints) paints and moves the bars once, while nothing the user sees
-    // is late by more than a frame. Marks the whole view, or only the
-    // rectangle (viewport coordinates) given.
+    // Paints and moves the scroll bars a display frame after a change, so that a worker's burst of
+    // calls (changes, then their own repaints) paints and moves the bars once, while nothing the
+    // user sees is late by more than a frame. Marks the whole view, or only the rectangle (viewport
+    // coordinates) given.
     void markLater() { markLater(viewport()->rect()); }
     void markLater(const QRect& changed) {
         damage_ += changed;

@@ -3,6 +3,7 @@
 #include "platform/ui/ui_test.h"
 
 #include "platform/ui/dialog_widget.h"
+#include "platform/ui/row_view.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -394,7 +395,7 @@ int grabWindow(Window window, const char* path) {
     WindowObject* w = live(window);
     if (!w || !w->widget)
         return 0;
-    processEvents(20); // scroll bars follow their lists within a frame of a change
+    processEvents(kRowViewFrameMs + 4); // views move their scroll bars a frame after a change
     QPixmap picture = w->widget->grab();
     return picture.save(toQt(path), "PNG") ? 1 : 0;
 }

@@ -249,6 +249,7 @@ private:
     int contentWidth_ = 0;
     int left_ = 0;
     KeptPictures<RowLook> rowPictures_;
+    RowLook look_;                                    // the look of the row being painted
     std::vector<const QImage*> inSight_;              // the pictures of one paint
     KeptPictures<std::uint32_t> labels_;              // masks, by label generation
     std::unordered_map<qint64, QImage> imagesOnBase_; // by the image's key
@@ -284,7 +285,7 @@ int TreeView::paintRows(QPainter& p, const QRect&) {
 // lines of the levels above, its own line and button, its image and its
 // label.
 const QImage& TreeView::rowPictureOf(TreeItemObject* n) {
-    RowLook look;
+    RowLook& look = look_; // one for every row, so its line list keeps its room
     look.textGeneration = n->textGeneration;
     look.depth = n->depth;
     look.left = left_;
@@ -302,6 +303,7 @@ const QImage& TreeView::rowPictureOf(TreeItemObject* n) {
     look.more = n->hasLaterSibling();
     look.button = n->childrenFlag && decorated(n) && (w_->style & TVS_HASBUTTONS);
     look.expanded = n->expanded;
+    look.above.clear();
     for (TreeItemObject* a = n->parent; look.lines && a && a != model_.root(); a = a->parent)
         look.above.push_back(decorated(a) && a->hasLaterSibling());
     labels_.keep(n); // for the row's next picture

@@ -187,11 +187,17 @@ QPalette darkPalette() {
     return p;
 }
 
+// count lines of the length of a reply line in the log of dialog d.
+Window logWithLines(Window d, int count) {
+    Window log = dialogItem(d, res::LogPane);
+    for (int i = 0; i < count; ++i)
+        listAddString(log, "Reply from 192.0.2.1: bytes=32 time=3ms TTL=255 Avg time=3ms");
+    return log;
+}
+
 TEST(RowPictures, ANewPaletteLeavesNoRowInTheOldColours) {
     recorder::run(res::MainDialog, [](Window d) {
-        Window log = dialogItem(d, res::LogPane);
-        for (int i = 0; i < 30; ++i)
-            listAddString(log, "Reply from 192.0.2.1: bytes=32 time=3ms TTL=255 Avg time=3ms");
+        Window log = logWithLines(d, 30);
         listSetCurSel(log, 29);
         Window tree = dialogItem(d, res::RouteTreeView);
         TreeItemFields f;
@@ -218,9 +224,7 @@ TEST(RowPictures, ANewPaletteLeavesNoRowInTheOldColours) {
 // the application's style draws them.
 TEST(RowPictures, ScrollBarsLookAsTheStyleDrawsThem) {
     recorder::run(res::MainDialog, [](Window d) {
-        Window log = dialogItem(d, res::LogPane);
-        for (int i = 0; i < 60; ++i)
-            listAddString(log, "Reply from 192.0.2.1: bytes=32 time=3ms TTL=255 Avg time=3ms");
+        Window log = logWithLines(d, 60);
         listSetCurSel(log, 20);
         test::processEvents(20);
         auto* area = qobject_cast<QAbstractScrollArea*>(live(log)->widget.data());
