@@ -53,7 +53,8 @@ public:
         int oldTop = model_.top(), old = model_.current();
         int done = model_.select(i);
         int top = model_.top();
-        scrollRows(oldTop - top);
+        if (top != oldTop)
+            markLater(); // every row moved
         if (old >= 0)
             markRows(old - top, old - top);
         if (model_.current() >= 0)
@@ -101,32 +102,18 @@ protected:
         bar->setValue(model_.top());
     }
 
-    // Only the rows that meet area: a new line or a new selection draws the
-    // rows it changed, the rest of the view is moved, not drawn again.
-    int paintRows(QPainter& p, const QRect& area) override {
+    // The entries in sight; those that left it lose their pictures.
+    void compose(int count, std::vector<const QImage*>* pictures) override {
         int h = rowHeight(), w = viewport()->width(), top = model_.top();
-        int first = top + std::max(0, area.top() / h);
-        int last = std::min(model_.count(), top + area.bottom() / h + 1);
-        for (int i = first; i < last; ++i)
-            paintRow(p, i, (i - top) * h, w, h);
-        for (auto it = rows_.begin(); it != rows_.end();) // keep those in sight
-            it = it->first < top || it->first > top + model_.page() + 1 ? rows_.erase(it)
-                                                                        : std::next(it);
-        return std::max(0, model_.count() - top) * h;
+        for (auto it = rows_.begin(); it != rows_.end();)
+            it = it->first < top || it->first >= top + count ? rows_.erase(it) : std::next(it);
+        for (int i = top; i < std::min(model_.count(), top + count); ++i)
+            pictures->push_back(&picture(i, w, h, i == model_.current()));
     }
 
-    // One entry on its background, highlighted when selected, from the
-    // pictures of its row, both inked from one mask of its text.
-    void paintRow(QPainter& p, int i, int y, int w, int h) {
-        bool selected = i == model_.current();
-        p.drawImage(0, y, picture(i, w, h, selected));
-        if (selected && hasFocus()) {
-            p.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
-            p.drawRect(0, y, w - 1, h - 1);
-        }
-    }
-
-    // The entry's picture in the look asked for, made when first needed.
+    // The entry's picture in the look asked for, made when first needed,
+    // both looks inked from one mask of its text: highlighted when
+    // selected, with a dotted frame while the list has the focus.
     const QImage& picture(int i, int w, int h, bool selected) {
         RowPictures& r = rows_[i];
         if (r.mask.width() != w || r.mask.height() != h) {
@@ -134,13 +121,23 @@ protected:
             r.plain = QImage();
             r.selected = QImage();
         }
-        QImage& picture = selected ? r.selected : r.plain;
-        if (picture.isNull())
-            picture = selected ? ink(QPalette::HighlightedText, QPalette::Highlight).picture(r.mask)
-                               : ink(QPalette::Text, QPalette::Base).picture(r.mask);
-        if (!selected)
+        if (!selected) {
             r.selected = QImage(); // only the selected entry keeps one
-        return picture;
+            if (r.plain.isNull())
+                r.plain = ink(QPalette::Text, QPalette::Base).picture(r.mask);
+            return r.plain;
+        }
+        const bool framed = hasFocus();
+        if (r.selected.isNull() || r.framed != framed) {
+            r.selected = ink(QPalette::HighlightedText, QPalette::Highlight).picture(r.mask);
+            r.framed = framed;
+            if (framed) {
+                QPainter p(&r.selected);
+                p.setPen(QPen(palette().color(QPalette::HighlightedText), 1, Qt::DotLine));
+                p.drawRect(0, 0, w - 1, h - 1);
+            }
+        }
+        return r.selected;
     }
 
     void dropPictures() override { rows_.clear(); }
@@ -187,6 +184,7 @@ private:
     bool alwaysBar_ = false;
     struct RowPictures {
         QImage mask, plain, selected; // the pictures made when first needed
+        bool framed = false;          // selected shows the focus frame
     };
     std::unordered_map<int, RowPictures> rows_; // of the rows in sight
 };

@@ -2,6 +2,8 @@
 #include "platform/ui/row_view.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QProxyStyle>
@@ -74,37 +76,109 @@ RowView::RowView(QWidget* parent, WindowObject* w, int minRow, int pad)
     later_.setInterval(kRowViewFrameMs);
     connect(&later_, &QTimer::timeout, this, [this] {
         syncBars();
-        if (!damage_.isEmpty())
+        if (!damage_.isEmpty() && !paintOnScreen())
             viewport()->update(damage_);
         damage_ = QRegion();
     });
 }
 
 void RowView::paintNow() {
-    if (damage_.isEmpty())
-        viewport()->repaint(); // what Qt itself marked, as after a resize
-    else
-        viewport()->repaint(damage_);
+    if (!paintOnScreen()) {
+        if (damage_.isEmpty())
+            viewport()->repaint(); // what Qt itself marked, as after a resize
+        else
+            viewport()->repaint(damage_);
+    }
     damage_ = QRegion();
+}
+
+void RowView::composePlaces() {
+    const int n = places();
+    pictures_.clear();
+    compose(n, &pictures_);
+    pictures_.resize(static_cast<std::size_t>(n), nullptr);
+}
+
+QImage* RowView::screen(QPoint* at) {
+    QWidget* top = window();
+    QWindow* handle = top->windowHandle();
+    QBackingStore* store = viewport()->backingStore();
+    if (!viewport()->isVisible() || !handle || !handle->isExposed() ||
+        handle->format().hasAlpha() || !store)
+        return nullptr;
+    QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image || device->paintingActive())
+        return nullptr;
+    auto* image = static_cast<QImage*>(device);
+    if ((image->format() != QImage::Format_RGB32 &&
+         image->format() != QImage::Format_ARGB32_Premultiplied) ||
+        image->devicePixelRatio() != 1.0 || image->size() != top->size() ||
+        viewport()->visibleRegion() != QRegion(viewport()->rect()))
+        return nullptr;
+    *at = viewport()->mapTo(top, QPoint(0, 0));
+    return image;
+}
+
+void RowView::checkShownOn(const QImage* image, QPoint at) {
+    const ShownOn on{image->constBits(), image->size(), viewport()->size(), at, rowHeight()};
+    if (on != shownOn_) {
+        shown_.clear();
+        shownOn_ = on;
+    }
+    shown_.resize(static_cast<std::size_t>(places()));
+}
+
+bool RowView::paintOnScreen() {
+    composePlaces(); // first: laying the rows out may show or hide a scroll bar
+    QPoint at;
+    QImage* image = screen(&at);
+    if (!image) {
+        pictures_.clear();
+        return false;
+    }
+    checkShownOn(image, at);
+    const int h = rowHeight(), w = viewport()->width();
+    const QRgb back = viewport()->palette().color(viewport()->backgroundRole()).rgb();
+    struct Write {
+        int place, width, end; // the picture up to width, the back from there to end
+    };
+    std::vector<Write> writes;
+    QRegion drawn;
+    for (int i = 0; i < static_cast<int>(pictures_.size()); ++i) {
+        const QImage* picture = pictures_[static_cast<std::size_t>(i)];
+        const qint64 key = picture ? picture->cacheKey() : kBack;
+        Shown& shown = shown_[static_cast<std::size_t>(i)];
+        if (shown.key == key)
+            continue;
+        const int width = picture ? std::min(picture->width(), w) : 0;
+        // Beyond both the old picture and the new one the back is shown already.
+        const int end = shown.key == kUnknown ? w : std::max(width, shown.width);
+        writes.push_back({i, width, end});
+        drawn += QRect(at.x(), at.y() + i * h, end, h) & QRect(at, viewport()->size());
+        shown = {key, width};
+    }
+    if (!drawn.isEmpty()) {
+        QBackingStore* store = viewport()->backingStore();
+        store->beginPaint(drawn);
+        const int bottom = viewport()->height();
+        for (const Write& write : writes) {
+            const int y = write.place * h, rows = std::min(h, bottom - y);
+            if (const QImage* picture = pictures_[static_cast<std::size_t>(write.place)])
+                copyPixels(image, at.x(), at.y() + y, *picture, write.width, rows);
+            fillPixels(image, at.x() + write.width, at.y() + y, write.end - write.width, rows,
+                       back);
+        }
+        store->endPaint();
+        store->flush(drawn, window()->windowHandle());
+    }
+    pictures_.clear();
+    ++w_->paints;
+    return true;
 }
 
 void RowView::markRows(int first, int last) {
     int h = rowHeight();
     markLater(QRect(0, first * h, viewport()->width(), (last - first + 1) * h));
-}
-
-void RowView::scrollRows(int rows) {
-    if (rows == 0)
-        return;
-    int h = rowHeight();
-    if (std::abs(rows) * h >= viewport()->height() || !viewport()->isVisible()) {
-        markLater();
-        return;
-    }
-    damage_.translate(0, rows * h);
-    viewport()->scroll(0, rows * h);
-    if (!later_.isActive())
-        later_.start();
 }
 
 int RowView::barExtent() const {
@@ -134,12 +208,39 @@ const Ink& RowView::ink(QPalette::ColorRole pen, QPalette::ColorRole back) {
     return it->second;
 }
 
+// Qt's paint: every place that meets the area drawn whole, and noted when
+// the paint goes to the screen (a grab draws elsewhere) and covers it.
 void RowView::paintEvent(QPaintEvent* e) {
+    composePlaces();
     QPainter p(viewport());
-    int covered = paintRows(p, e->rect());
-    QRect below = e->rect() & QRect(0, covered, viewport()->width(), viewport()->height());
-    if (!below.isEmpty())
-        p.fillRect(below, viewport()->palette().color(viewport()->backgroundRole()));
+    const int h = rowHeight(), w = viewport()->width();
+    const QColor back = viewport()->palette().color(viewport()->backgroundRole());
+    QBackingStore* store = viewport()->backingStore();
+    const bool onScreen = store && p.paintEngine()->paintDevice() == store->paintDevice() &&
+                          store->paintDevice()->devType() == QInternal::Image;
+    if (onScreen)
+        checkShownOn(static_cast<const QImage*>(store->paintDevice()),
+                     viewport()->mapTo(window(), QPoint(0, 0)));
+    for (int i = 0; i < static_cast<int>(pictures_.size()); ++i) {
+        const QRect place = QRect(0, i * h, w, h) & viewport()->rect();
+        if (place.isEmpty() || !e->region().intersects(place))
+            continue;
+        const QImage* picture = pictures_[static_cast<std::size_t>(i)];
+        const int width = picture ? std::min(picture->width(), w) : 0;
+        if (picture)
+            p.drawImage(0, i * h, *picture);
+        if (width < w)
+            p.fillRect(width, i * h, w - width, h, back);
+        if (!onScreen)
+            continue;
+        Shown& shown = shown_[static_cast<std::size_t>(i)];
+        const qint64 key = picture ? picture->cacheKey() : kBack;
+        if ((QRegion(place) - e->region()).isEmpty())
+            shown = {key, width};
+        else if (shown.key != key)
+            shown = {};
+    }
+    pictures_.clear();
 }
 
 bool rowKeyOf(int qtKey, RowKey* key) {
@@ -195,6 +296,7 @@ void RowView::changeEvent(QEvent* e) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
         inks_.clear();
+        shown_.clear(); // the back may have changed beyond the pictures
         dropPictures();
         markLater();
         break;

@@ -5,6 +5,15 @@
 // between paints, and the rows as a screen
 // reader sees them. The rules of each live in its model; a view paints and
 // forwards input.
+//
+// A view is a column of places, one a row from the top row down, each
+// showing a row's picture (the back beyond it) or the back alone. A view
+// that paints itself (now, or a frame after a change) and is plainly on the
+// screen writes the places whose pictures changed straight into its
+// window's backing store and flushes them: the same pixels as a paint, at a
+// fraction of the cost of Qt's repaint, which stays for every other case.
+// What each place shows is noted, by Qt's paints too, so that nothing is
+// written twice and nothing stale is taken for current.
 #pragma once
 
 #include "platform/ui/accessible_rows.h"
@@ -16,6 +25,7 @@
 #include <QTimer>
 
 #include <unordered_map>
+#include <vector>
 
 namespace platform {
 
@@ -49,9 +59,6 @@ public:
     }
     // Marks rows first..last (inclusive, by their place from the top row).
     void markRows(int first, int last);
-    // Moves what is drawn by rows down (up when negative) instead of drawing
-    // it again; the rows that come into sight are marked.
-    void scrollRows(int rows);
 
     // InvalidateRect, UpdateWindow: marks, or paints now what is marked; the
     // timer then only moves the scroll bars (a burst moves them once).
@@ -71,9 +78,10 @@ protected:
     // The user moved a scroll bar: the rows in sight follow (down in rows,
     // across in pixels).
     virtual void scrolledTo(int down, int across) = 0;
-    // Draws the rows in sight that meet area, each across the whole width;
-    // gives where the rows end (what lies below is the back).
-    virtual int paintRows(QPainter& p, const QRect& area) = 0;
+    // The pictures of up to count rows from the top row down, each as high
+    // as a row and at most as wide as the view. The pictures of rows out of
+    // sight may go.
+    virtual void compose(int count, std::vector<const QImage*>* pictures) = 0;
     // Forgets the pictures of rows kept between paints: the palette, the
     // font or the style changed.
     virtual void dropPictures() = 0;
@@ -92,10 +100,41 @@ protected:
     TextMasks masks_;
 
 private:
+    // A place's picture, or none for the back alone; kept only for a paint.
+    int places() const { return viewport()->height() / rowHeight() + 1; }
+    void composePlaces();
+    // Writes the changed places into the backing store; false, with nothing
+    // written, when the view is not plainly on the screen.
+    bool paintOnScreen();
+    // The backing store's image and where the view lies in it, when the
+    // view is wholly in sight on it, unscaled and in a 32-bit format.
+    QImage* screen(QPoint* at);
+    // Forgets what the places show when the image, the view's place on it or
+    // the rows' size changed.
+    void checkShownOn(const QImage* image, QPoint at);
+
+    // What a place shows on the screen: the picture of key and the back
+    // beyond width; kUnknown when that is not known.
+    static constexpr qint64 kUnknown = 0, kBack = -1;
+    struct Shown {
+        qint64 key = kUnknown;
+        int width = 0;
+    };
+    struct ShownOn {
+        const uchar* bits = nullptr;
+        QSize image, view;
+        QPoint at;
+        int rowHeight = 0;
+        bool operator==(const ShownOn&) const = default;
+    };
+
     int minRow_, pad_;
     QRegion damage_; // marked since the last paint
     QTimer later_;
-    std::unordered_map<int, Ink> inks_; // by pen and back
+    std::unordered_map<int, Ink> inks_;   // by pen and back
+    std::vector<const QImage*> pictures_; // of one paint, a place each
+    std::vector<Shown> shown_;            // by place, on the image of shownOn_
+    ShownOn shownOn_;
 };
 
 // The row key a Qt key stands for; false for any other key.

@@ -271,9 +271,9 @@ void fillPixels(QImage* picture, int x, int y, int w, int h, QRgb colour) {
     }
 }
 
-void copyPixels(QImage* picture, int x, int y, const QImage& from) {
-    const int x0 = std::max(0, x), x1 = std::min(picture->width(), x + from.width());
-    const int y0 = std::max(0, y), y1 = std::min(picture->height(), y + from.height());
+void copyPixels(QImage* picture, int x, int y, const QImage& from, int w, int h) {
+    const int x0 = std::max(0, x), x1 = std::min(picture->width(), x + std::min(w, from.width()));
+    const int y0 = std::max(0, y), y1 = std::min(picture->height(), y + std::min(h, from.height()));
     for (int row = y0; row < y1; ++row) {
         auto* d = reinterpret_cast<QRgb*>(picture->scanLine(row));
         const auto* s = reinterpret_cast<const QRgb*>(from.constScanLine(row - y)) - x;

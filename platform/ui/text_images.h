@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -70,8 +71,9 @@ private:
 // Small writes into a row picture (Format_RGB32), each leaving out what
 // falls outside it.
 void fillPixels(QImage* picture, int x, int y, int w, int h, QRgb colour);
-// from (Format_RGB32) with its top left at x, y.
-void copyPixels(QImage* picture, int x, int y, const QImage& from);
+// from (Format_RGB32) with its top left at x, y, at most w x h of it.
+void copyPixels(QImage* picture, int x, int y, const QImage& from, int w = INT_MAX,
+                int h = INT_MAX);
 // Every other pixel of a line across (vertical false) or down, the dots on
 // the pixels whose x + y + phase is even.
 void dotPixels(QImage* picture, int x, int y, int length, bool vertical, int phase, QRgb colour);

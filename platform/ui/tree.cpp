@@ -140,7 +140,7 @@ public:
     }
 
 protected:
-    int paintRows(QPainter& p, const QRect& area) override;
+    void compose(int count, std::vector<const QImage*>* pictures) override;
     void refit() override {
         layoutRows();
         fitBars();
@@ -250,35 +250,22 @@ private:
     int left_ = 0;
     KeptPictures<RowLook> rowPictures_;
     RowLook look_;                                    // the look of the row being painted
-    std::vector<const QImage*> inSight_;              // the pictures of one paint
     KeptPictures<std::uint32_t> labels_;              // masks, by label generation
     std::unordered_map<qint64, QImage> imagesOnBase_; // by the image's key
 };
 
-// The back beyond the narrowest row's picture is filled at once, then
-// every row's picture is laid over it.
-int TreeView::paintRows(QPainter& p, const QRect&) {
+// The open rows in sight; the pictures of the others go.
+void TreeView::compose(int count, std::vector<const QImage*>* pictures) {
     layoutRows();
     rowPictures_.begin();
     labels_.begin();
     const auto& rows = model_.rows();
-    int h = rowHeight(), top = model_.top(), w = viewport()->width();
-    int last = std::min(static_cast<int>(rows.size()), top + viewH() / h + 2);
-    inSight_.clear();
-    int narrowest = w;
-    for (int r = top; r < last; ++r) {
-        const QImage& row = rowPictureOf(rows[static_cast<std::size_t>(r)]);
-        inSight_.push_back(&row);
-        narrowest = std::min(narrowest, row.width());
-    }
-    int covered = std::max(0, last - top) * h;
-    if (narrowest < w && covered > 0)
-        p.fillRect(narrowest, 0, w - narrowest, covered, palette().color(QPalette::Base));
-    for (std::size_t i = 0; i < inSight_.size(); ++i)
-        p.drawImage(0, static_cast<int>(i) * h, *inSight_[i]);
+    const int top = model_.top();
+    const int last = std::min(static_cast<int>(rows.size()), top + count);
+    for (int r = top; r < last; ++r)
+        pictures->push_back(&rowPictureOf(rows[static_cast<std::size_t>(r)]));
     rowPictures_.end();
     labels_.end();
-    return covered;
 }
 
 // A row's picture is drawn again only when something it shows changed: the

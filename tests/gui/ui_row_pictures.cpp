@@ -5,12 +5,15 @@
 #include "ui_recorder.h"
 
 #include "platform/ui/internal.h"
+#include "platform/ui/row_view.h"
 #include "platform/ui/text_images.h"
 #include "resources/resource.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBackingStore>
 #include <QGlyphRun>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRawFont>
 #include <QScrollBar>
@@ -21,7 +24,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 namespace {
@@ -241,6 +246,92 @@ TEST(RowPictures, ScrollBarsLookAsTheStyleDrawsThem) {
         EXPECT_EQ(largestDifference(drawn.convertToFormat(QImage::Format_RGB32),
                                     expected.convertToFormat(QImage::Format_RGB32)),
                   0);
+    });
+}
+
+// What the screen shows of a view: its part of the window's backing store.
+QImage screenOf(Window view) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(live(view)->widget.data());
+    QWidget* port = area->viewport();
+    const auto* image = static_cast<const QImage*>(port->backingStore()->paintDevice());
+    return image->copy(QRect(port->mapTo(port->window(), QPoint(0, 0)), port->size()))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+void press(Window view, Qt::Key key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(live(view)->widget.data(), &down);
+}
+
+// Views paint themselves straight into the backing store, only the places
+// that changed: after each step the screen must show what a whole paint of
+// the view draws, also where a row grew narrower or moved, and after the
+// colours changed.
+TEST(RowPictures, TheScreenShowsWhatAWholePaintDraws) {
+    recorder::run(res::MainDialog, [](Window d) {
+        Window log = dialogItem(d, res::LogPane), tree = dialogItem(d, res::RouteTreeView);
+        TreeItem root = nullptr, deepest = nullptr, middle = nullptr;
+        auto label = [&](TreeItem item, const char* text) {
+            TreeItemFields f;
+            f.mask = TVIF_TEXT;
+            f.text = text;
+            treeSetItem(tree, item, f);
+        };
+        struct Step {
+            const char* what;
+            Window view;
+            std::function<void()> act;
+        };
+        const Step steps[] = {
+            {"a few lines", log, [&] { logWithLines(d, 3); }},
+            {"lines past the bottom, the last selected", log,
+             [&] {
+                 logWithLines(d, 40);
+                 listSetCurSel(log, 42);
+             }},
+            {"a line further up selected", log, [&] { listSetCurSel(log, 20); }},
+            {"the focus on the log", log, [&] { setFocus(log); }},
+            {"the selection moved by a key", log, [&] { press(log, Qt::Key_Down); }},
+            {"the focus elsewhere", log, [&] { setFocus(tree); }},
+            {"new colours", log, [&] { live(log)->widget->setPalette(darkPalette()); }},
+            {"the log emptied", log, [&] { listResetContent(log); }},
+            {"a root and a chain of 30 nodes, the last selected", tree,
+             [&] {
+                 TreeItemFields f;
+                 f.mask = TVIF_TEXT | TVIF_CHILDREN;
+                 f.children = 1;
+                 f.text = "<LocalHost>";
+                 root = deepest = treeInsertSorted(tree, nullptr, f);
+                 for (int i = 0; i < 30; ++i) {
+                     std::string text = "(192.0.2." + std::to_string(i + 1) + ")";
+                     f.text = text.c_str();
+                     deepest = treeInsertSorted(tree, deepest, f);
+                     if (i == 10)
+                         middle = deepest;
+                     treeSelect(tree, deepest);
+                 }
+             }},
+            {"a node in the middle selected", tree, [&] { treeSelect(tree, middle); }},
+            {"its label longer", tree,
+             [&] { label(middle, "(192.0.2.11) a-much-longer-name.example.net"); }},
+            {"its label shorter again", tree, [&] { label(middle, "(192.0.2.11)"); }},
+            {"the chain closed at its top", tree,
+             [&] {
+                 treeSelect(tree, root);
+                 press(tree, Qt::Key_Minus);
+             }},
+            {"and opened again", tree, [&] { press(tree, Qt::Key_Plus); }},
+            {"new colours", tree, [&] { live(tree)->widget->setPalette(darkPalette()); }},
+            {"the tree emptied", tree, [&] { treeDeleteAll(tree); }},
+        };
+        for (const Step& step : steps) {
+            step.act();
+            updateWindow(step.view);
+            EXPECT_EQ(largestDifference(screenOf(step.view), rowsOf(step.view)), 0) << step.what;
+            test::processEvents(kRowViewFrameMs + 4); // and the frame after it
+            EXPECT_EQ(largestDifference(screenOf(step.view), rowsOf(step.view)), 0)
+                << step.what << ", a frame later";
+        }
     });
 }
 
