@@ -316,8 +316,12 @@ TEST_F(Runs, ThousandRunsLeaveThreadsAndDescriptorsAsTheyWere) {
     harness::runMainWindow([](Window window) {
         typeAddress(window, kDest);
         Window start = item(window, res::TraceThisButton);
+        const int before = harness::ownThreads();
         test::clickButton(start); // the first run loads what stays loaded
         ASSERT_TRUE(waitForRunEnd());
+        // Its worker may still be on its way out: counted, it would make the
+        // count after the runs look one short.
+        test::waitUntil([&] { return harness::ownThreads() <= before; }, 2000);
         const int threads = harness::ownThreads();
         const int fds = harness::openDescriptors();
         const long spaceKb = addressSpaceKb();
