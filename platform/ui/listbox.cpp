@@ -89,7 +89,9 @@ protected:
             if (verticalScrollBarPolicy() != p)
                 setVerticalScrollBarPolicy(p);
         }
-        verticalScrollBar()->setEnabled(needed);
+        // As set here, whatever the parent's state.
+        if (verticalScrollBar()->testAttribute(Qt::WA_ForceDisabled) == needed)
+            verticalScrollBar()->setEnabled(needed);
     }
 
     // The scroll bar's range in whole entries and its position.

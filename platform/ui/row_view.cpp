@@ -296,6 +296,7 @@ void RowView::changeEvent(QEvent* e) {
     case QEvent::FontChange:
     case QEvent::StyleChange:
         inks_.clear();
+        rowHeight_ = 0;
         shown_.clear(); // the back may have changed beyond the pictures
         dropPictures();
         markLater();

@@ -38,7 +38,11 @@ public:
     // minRow, pad: a row is the font's height, at least minRow, plus pad.
     RowView(QWidget* parent, WindowObject* w, int minRow, int pad);
 
-    int rowHeight() const { return std::max(fontMetrics().height(), minRow_) + pad_; }
+    int rowHeight() const {
+        if (rowHeight_ == 0) // measured again after a font change
+            rowHeight_ = std::max(fontMetrics().height(), minRow_) + pad_;
+        return rowHeight_;
+    }
     // The area inside the frame less the scroll bars shown, also before the
     // viewport is laid out.
     int viewW() const;
@@ -53,7 +57,8 @@ public:
     // coordinates) given.
     void markLater() { markLater(viewport()->rect()); }
     void markLater(const QRect& changed) {
-        damage_ += changed;
+        if (damage_.rectCount() != 1 || !damage_.boundingRect().contains(changed))
+            damage_ += changed; // not already within one marked rectangle
         if (!later_.isActive())
             later_.start();
     }
@@ -129,6 +134,7 @@ private:
     };
 
     int minRow_, pad_;
+    mutable int rowHeight_ = 0;
     QRegion damage_; // marked since the last paint
     QTimer later_;
     std::unordered_map<int, Ink> inks_;   // by pen and back

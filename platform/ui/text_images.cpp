@@ -265,28 +265,44 @@ void Ink::paint(QImage* picture, int x, int y, const QImage& mask) const {
 void fillPixels(QImage* picture, int x, int y, int w, int h, QRgb colour) {
     const int x0 = std::max(0, x), x1 = std::min(picture->width(), x + w);
     const int y0 = std::max(0, y), y1 = std::min(picture->height(), y + h);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    uchar* bits = picture->bits();
+    const qsizetype stride = picture->bytesPerLine();
     for (int row = y0; row < y1; ++row) {
-        auto* d = reinterpret_cast<QRgb*>(picture->scanLine(row));
-        std::fill(d + x0, d + std::max(x0, x1), colour);
+        auto* d = reinterpret_cast<QRgb*>(bits + row * stride);
+        std::fill(d + x0, d + x1, colour);
     }
 }
 
 void copyPixels(QImage* picture, int x, int y, const QImage& from, int w, int h) {
     const int x0 = std::max(0, x), x1 = std::min(picture->width(), x + std::min(w, from.width()));
     const int y0 = std::max(0, y), y1 = std::min(picture->height(), y + std::min(h, from.height()));
-    for (int row = y0; row < y1; ++row) {
-        auto* d = reinterpret_cast<QRgb*>(picture->scanLine(row));
-        const auto* s = reinterpret_cast<const QRgb*>(from.constScanLine(row - y)) - x;
-        std::copy(s + x0, s + std::max(x0, x1), d + x0);
-    }
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    uchar* bits = picture->bits();
+    const uchar* source = from.constBits();
+    const qsizetype stride = picture->bytesPerLine(), sourceStride = from.bytesPerLine();
+    const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * sizeof(QRgb);
+    for (int row = y0; row < y1; ++row)
+        std::memcpy(bits + row * stride + x0 * sizeof(QRgb),
+                    source + (row - y) * sourceStride + (x0 - x) * sizeof(QRgb), bytes);
 }
 
 void dotPixels(QImage* picture, int x, int y, int length, bool vertical, int phase, QRgb colour) {
-    for (int i = 0; i < length; ++i) {
-        const int px = vertical ? x : x + i, py = vertical ? y + i : y;
-        if (px >= 0 && py >= 0 && px < picture->width() && py < picture->height() &&
-            ((px + py + phase) & 1) == 0)
-            reinterpret_cast<QRgb*>(picture->scanLine(py))[px] = colour;
+    // The part of the line inside the picture, from its first dot on.
+    const int along = vertical ? y : x, across = vertical ? x : y;
+    if (across < 0 || across >= (vertical ? picture->width() : picture->height()))
+        return;
+    int from = std::max(along, 0);
+    const int to = std::min(along + length, vertical ? picture->height() : picture->width());
+    if (((from + across + phase) & 1) != 0)
+        ++from;
+    uchar* bits = picture->bits();
+    const qsizetype stride = picture->bytesPerLine();
+    for (int i = from; i < to; i += 2) {
+        const int px = vertical ? across : i, py = vertical ? i : across;
+        reinterpret_cast<QRgb*>(bits + py * stride)[px] = colour;
     }
 }
 

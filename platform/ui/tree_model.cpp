@@ -179,8 +179,13 @@ const std::vector<TreeItemObject*>& TreeModel::rows() const {
 
 int TreeModel::rowOf(const TreeItemObject* item) const {
     const auto& r = rows();
-    if (hint_ >= 0 && hint_ < static_cast<int>(r.size()) && r[hint_] == item)
-        return hint_;
+    const int n = static_cast<int>(r.size());
+    // Near the row found last first: a trace moves on to the next row, or
+    // to one close by.
+    if (hint_ >= 0 && hint_ < n)
+        for (int i = std::max(0, hint_ - 32); i < std::min(n, hint_ + 33); ++i)
+            if (r[static_cast<std::size_t>(i)] == item)
+                return hint_ = i;
     auto it = std::find(r.begin(), r.end(), item);
     if (it == r.end())
         return -1;
