@@ -8,6 +8,9 @@
 // operation (a batch of bare calls every 100 operations), and each kind is
 // set against its own batches: a machine whose load changes during the run
 // moves both alike.
+// A view paints right after answering the call that asked for the paint,
+// while the worker wakes and goes on; with calls back to back, as here, the
+// next call waits for that paint before it is served.
 // Memory per line and per node is the growth of the heap in use.
 #include "app/main_window.h"
 #include "platform/sockets.h"

@@ -68,9 +68,13 @@ struct SyncCall : UiWaiter {
     void* context;
 };
 
+int serving = 0; // depth of the synchronous calls being served (UI thread)
+
 void runSync(void* p) {
     auto* sync = static_cast<SyncCall*>(p);
+    ++serving;
     sync->call(sync->context);
+    --serving;
     releaseWaiter(sync);
 }
 
@@ -89,6 +93,10 @@ std::unordered_map<const QObject*, WindowObject*> byWidget; // UI thread only
 
 bool onUiThread() {
     return uiThread;
+}
+
+bool servingWaitingThread() {
+    return uiThread && serving > 0;
 }
 
 bool postToUi(void (*call)(void*), void* context, UiWaiter* waiter, void (*drop)(void*)) {

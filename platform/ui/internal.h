@@ -101,6 +101,8 @@ struct DialogObject : WindowObject {
 
 // 1 on the thread that made the application object.
 bool onUiThread();
+// UI thread: a call from another thread that waits for it is being served.
+bool servingWaitingThread();
 
 // A thread waiting for the UI thread: released once it was served, or let
 // go unserved when the UI ends (abandon, when set, runs first on the UI

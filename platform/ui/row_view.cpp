@@ -82,7 +82,25 @@ RowView::RowView(QWidget* parent, WindowObject* w, int minRow, int pad)
     });
 }
 
+namespace {
+const QEvent::Type kPaintNowEvent = static_cast<QEvent::Type>(QEvent::User + 2);
+}
+
 void RowView::paintNow() {
+    if (servingWaitingThread()) {
+        // The waiting thread goes on while this view paints: the paint is
+        // queued before the thread is let go, so whatever it asks next is
+        // served after it.
+        if (!paintPosted_) {
+            paintPosted_ = true;
+            QCoreApplication::postEvent(this, new QEvent(kPaintNowEvent));
+        }
+        return;
+    }
+    paintMarked();
+}
+
+void RowView::paintMarked() {
     if (!paintOnScreen()) {
         if (damage_.isEmpty())
             viewport()->repaint(); // what Qt itself marked, as after a resize
@@ -90,6 +108,14 @@ void RowView::paintNow() {
             viewport()->repaint(damage_);
     }
     damage_ = QRegion();
+}
+
+bool RowView::event(QEvent* e) {
+    if (e->type() != kPaintNowEvent)
+        return QAbstractScrollArea::event(e);
+    paintPosted_ = false;
+    paintMarked();
+    return true;
 }
 
 void RowView::composePlaces() {

@@ -65,8 +65,9 @@ public:
     // Marks rows first..last (inclusive, by their place from the top row).
     void markRows(int first, int last);
 
-    // InvalidateRect, UpdateWindow: marks, or paints now what is marked; the
-    // timer then only moves the scroll bars (a burst moves them once).
+    // InvalidateRect, UpdateWindow: marks, or paints now what is marked (while
+    // a waiting thread is served, once it is answered); the timer then only
+    // moves the scroll bars (a burst moves them once).
     void invalidate(const QRect* r) { markLater(r ? *r : viewport()->rect()); }
     void paintNow();
 
@@ -91,6 +92,7 @@ protected:
     // font or the style changed.
     virtual void dropPictures() = 0;
 
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int, int) override;
@@ -111,6 +113,8 @@ private:
     // Writes the changed places into the backing store; false, with nothing
     // written, when the view is not plainly on the screen.
     bool paintOnScreen();
+    // Paints what is marked, on the screen or through Qt.
+    void paintMarked();
     // The backing store's image and where the view lies in it, when the
     // view is wholly in sight on it, unscaled and in a 32-bit format.
     QImage* screen(QPoint* at);
@@ -137,6 +141,7 @@ private:
     mutable int rowHeight_ = 0;
     QRegion damage_; // marked since the last paint
     QTimer later_;
+    bool paintPosted_ = false;            // a paint queued for after the call served
     std::unordered_map<int, Ink> inks_;   // by pen and back
     std::vector<const QImage*> pictures_; // of one paint, a place each
     std::vector<Shown> shown_;            // by place, on the image of shownOn_

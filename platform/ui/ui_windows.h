@@ -240,7 +240,12 @@ Rect windowRect(Window window);
 // Flags: SWP_NOSIZE, SWP_NOMOVE, SWP_NOZORDER, SWP_NOACTIVATE,
 // SWP_SHOWWINDOW, SWP_HIDEWINDOW. 1 on success.
 int setWindowPos(Window window, int x, int y, int cx, int cy, std::uint32_t flags);
-// UpdateWindow: paints what is marked for painting, before returning.
+// UpdateWindow: paints what is marked for painting, before returning; but
+// a list box or tree view asked while the UI thread serves a call that
+// another thread waits for (callOnUiThread, or this very call from another
+// thread) paints right after that call is answered, so that the waiting
+// thread goes on meanwhile: before anything the thread asks next, and within
+// any loop the call itself runs.
 int updateWindow(Window window);
 // InvalidateRect: marks rect (nullptr: the whole client area) for painting.
 int invalidateRect(Window window, const Rect* rect, int erase);

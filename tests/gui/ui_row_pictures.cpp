@@ -23,10 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -332,6 +334,49 @@ TEST(RowPictures, TheScreenShowsWhatAWholePaintDraws) {
             EXPECT_EQ(largestDifference(screenOf(step.view), rowsOf(step.view)), 0)
                 << step.what << ", a frame later";
         }
+    });
+}
+
+// A worker's call that asks for a paint is answered first and the view
+// paints next: before anything the worker asks after it, and within any
+// loop the call itself runs.
+TEST(RowPictures, APaintAskedForByAWorkersCallComesBeforeItsNextCall) {
+    recorder::run(res::MainDialog, [](Window d) {
+        Window log = dialogItem(d, res::LogPane);
+        struct Call {
+            Window log;
+            bool innerLoop;
+            int paintsBefore = 0, paintsInLoop = 0;
+        };
+        auto addLine = [](void* p) {
+            auto* call = static_cast<Call*>(p);
+            call->paintsBefore = test::paintCount(call->log);
+            listSetCurSel(call->log, listAddString(call->log, "Reply from 192.0.2.1: bytes=32"));
+            updateWindow(call->log);
+            if (call->innerLoop) {
+                test::processEvents();
+                call->paintsInLoop = test::paintCount(call->log);
+            }
+        };
+        auto check = [](void* p) {
+            auto* call = static_cast<Call*>(p);
+            EXPECT_GT(test::paintCount(call->log), call->paintsBefore);
+            EXPECT_EQ(largestDifference(screenOf(call->log), rowsOf(call->log)), 0);
+        };
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            for (int i = 0; i < 30; ++i) { // past the bottom: each line moves them all
+                Call call{log, i % 10 == 9};
+                callOnUiThread(addLine, &call);
+                callOnUiThread(check, &call);
+                if (call.innerLoop) {
+                    EXPECT_GT(call.paintsInLoop, call.paintsBefore) << i;
+                }
+            }
+            done = true;
+        });
+        EXPECT_TRUE(test::waitUntil([&] { return done.load(); }, 20000));
+        worker.join();
     });
 }
 
