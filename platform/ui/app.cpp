@@ -4,6 +4,7 @@
 
 #include "platform/text.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include <semaphore>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace platform {
 
@@ -68,7 +70,17 @@ struct SyncCall : UiWaiter {
     void* context;
 };
 
-int serving = 0; // depth of the synchronous calls being served (UI thread)
+// The depth of the synchronous calls being served, and what is to run once
+// they are answered (UI thread).
+int serving = 0;
+std::vector<std::function<void()>> answered;
+
+void runAnswered() {
+    std::vector<std::function<void()>> now;
+    now.swap(answered);
+    for (auto& fn : now)
+        fn();
+}
 
 void runSync(void* p) {
     auto* sync = static_cast<SyncCall*>(p);
@@ -76,6 +88,7 @@ void runSync(void* p) {
     sync->call(sync->context);
     --serving;
     releaseWaiter(sync);
+    runAnswered();
 }
 
 std::mutex registryLock;
@@ -95,8 +108,11 @@ bool onUiThread() {
     return uiThread;
 }
 
-bool servingWaitingThread() {
-    return uiThread && serving > 0;
+bool afterAnswer(std::function<void()> fn) {
+    if (!uiThread || serving == 0)
+        return false;
+    answered.push_back(std::move(fn));
+    return true;
 }
 
 bool postToUi(void (*call)(void*), void* context, UiWaiter* waiter, void (*drop)(void*)) {
@@ -163,6 +179,10 @@ void startUi(Instance module) {
     if (QStyle* style = QStyleFactory::create("Windows"))
         QApplication::setStyle(style);
     QApplication::setFont(dialogFont());
+    // A call that runs a loop of its own (a message box, a dialog) leaves
+    // nothing waiting for its end while that loop waits.
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                     application, runAnswered);
     std::lock_guard<std::mutex> hold(queueLock);
     dispatcher = new Dispatcher;
 }
@@ -192,6 +212,7 @@ void endUi() {
         lastObject = nullptr;
     }
     byWidget.clear();
+    answered.clear();
     delete application;
     application = nullptr;
     uiThread = false;

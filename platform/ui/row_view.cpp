@@ -82,22 +82,18 @@ RowView::RowView(QWidget* parent, WindowObject* w, int minRow, int pad)
     });
 }
 
-namespace {
-const QEvent::Type kPaintNowEvent = static_cast<QEvent::Type>(QEvent::User + 2);
-}
-
 void RowView::paintNow() {
-    if (servingWaitingThread()) {
-        // The waiting thread goes on while this view paints: the paint is
-        // queued before the thread is let go, so whatever it asks next is
-        // served after it.
-        if (!paintPosted_) {
-            paintPosted_ = true;
-            QCoreApplication::postEvent(this, new QEvent(kPaintNowEvent));
-        }
+    // The waiting thread goes on while this view paints.
+    if (paintAfterAnswer_)
         return;
-    }
-    paintMarked();
+    paintAfterAnswer_ = afterAnswer([view = QPointer<RowView>(this)] {
+        if (view) {
+            view->paintAfterAnswer_ = false;
+            view->paintMarked();
+        }
+    });
+    if (!paintAfterAnswer_)
+        paintMarked();
 }
 
 void RowView::paintMarked() {
@@ -108,14 +104,6 @@ void RowView::paintMarked() {
             viewport()->repaint(damage_);
     }
     damage_ = QRegion();
-}
-
-bool RowView::event(QEvent* e) {
-    if (e->type() != kPaintNowEvent)
-        return QAbstractScrollArea::event(e);
-    paintPosted_ = false;
-    paintMarked();
-    return true;
 }
 
 void RowView::composePlaces() {

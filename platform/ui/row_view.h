@@ -92,7 +92,6 @@ protected:
     // font or the style changed.
     virtual void dropPictures() = 0;
 
-    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void scrollContentsBy(int, int) override;
@@ -141,7 +140,7 @@ private:
     mutable int rowHeight_ = 0;
     QRegion damage_; // marked since the last paint
     QTimer later_;
-    bool paintPosted_ = false;            // a paint queued for after the call served
+    bool paintAfterAnswer_ = false;       // of the call being served
     std::unordered_map<int, Ink> inks_;   // by pen and back
     std::vector<const QImage*> pictures_; // of one paint, a place each
     std::vector<Shown> shown_;            // by place, on the image of shownOn_

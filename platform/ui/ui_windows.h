@@ -244,8 +244,8 @@ int setWindowPos(Window window, int x, int y, int cx, int cy, std::uint32_t flag
 // a list box or tree view asked while the UI thread serves a call that
 // another thread waits for (callOnUiThread, or this very call from another
 // thread) paints right after that call is answered, so that the waiting
-// thread goes on meanwhile: before anything the thread asks next, and within
-// any loop the call itself runs.
+// thread goes on meanwhile: before anything the thread asks next, or within
+// a loop the call itself runs once that loop waits for events.
 int updateWindow(Window window);
 // InvalidateRect: marks rect (nullptr: the whole client area) for painting.
 int invalidateRect(Window window, const Rect* rect, int erase);

@@ -339,7 +339,7 @@ TEST(RowPictures, TheScreenShowsWhatAWholePaintDraws) {
 
 // A worker's call that asks for a paint is answered first and the view
 // paints next: before anything the worker asks after it, and within any
-// loop the call itself runs.
+// loop the call itself runs that waits for events.
 TEST(RowPictures, APaintAskedForByAWorkersCallComesBeforeItsNextCall) {
     recorder::run(res::MainDialog, [](Window d) {
         Window log = dialogItem(d, res::LogPane);
@@ -353,8 +353,8 @@ TEST(RowPictures, APaintAskedForByAWorkersCallComesBeforeItsNextCall) {
             call->paintsBefore = test::paintCount(call->log);
             listSetCurSel(call->log, listAddString(call->log, "Reply from 192.0.2.1: bytes=32"));
             updateWindow(call->log);
-            if (call->innerLoop) {
-                test::processEvents();
+            if (call->innerLoop) { // one that waits for events, as a message box's does
+                test::processEvents(2);
                 call->paintsInLoop = test::paintCount(call->log);
             }
         };
