@@ -11,7 +11,9 @@
 // A view paints right after answering the call that asked for the paint,
 // while the worker wakes and goes on; with calls back to back, as here, the
 // next call waits for that paint before it is served.
-// Memory per line and per node is the growth of the heap in use.
+// Memory per line and per node is the growth of the heap in use, with the
+// allocator's per-thread caches off: the chunks they hold count as in use
+// and moved the figure by some ten bytes a node from one build to the next.
 #include "app/main_window.h"
 #include "platform/sockets.h"
 #include "platform/text.h"
@@ -159,7 +161,18 @@ void benchRecordHop(Window window) {
 
 } // namespace
 
-int main() {
+int main(int, char** argv) {
+    // Once more with the caches off (see above), before anything is allocated.
+    if (!getenv("HOPSKEIN_BENCH_UNCACHED")) {
+        setenv("HOPSKEIN_BENCH_UNCACHED", "1", 1);
+        const char* given = getenv("GLIBC_TUNABLES");
+        const std::string tunables =
+            std::string(given ? given : "") + (given ? ":" : "") + "glibc.malloc.tcache_count=0";
+        setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
+        execv("/proc/self/exe", argv);
+        std::perror("bench_ui: running again without the allocator's caches");
+        return 1;
+    }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     test::startApplication();
     // The worker runs while the UI thread sits in the main window's own
