@@ -73,13 +73,21 @@ struct SyncCall : UiWaiter {
 // The depth of the synchronous calls being served, and what is to run once
 // they are answered (UI thread).
 int serving = 0;
-std::vector<std::function<void()>> answered;
+struct Answered {
+    QPointer<QObject> target;
+    void (*fn)(QObject*);
+};
+std::vector<Answered> answered;
+std::size_t nextAnswered = 0; // each runs once, also when one runs a loop
 
 void runAnswered() {
-    std::vector<std::function<void()>> now;
-    now.swap(answered);
-    for (auto& fn : now)
-        fn();
+    while (nextAnswered < answered.size()) {
+        const Answered a = answered[nextAnswered++];
+        if (a.target)
+            a.fn(a.target);
+    }
+    answered.clear();
+    nextAnswered = 0;
 }
 
 void runSync(void* p) {
@@ -108,10 +116,10 @@ bool onUiThread() {
     return uiThread;
 }
 
-bool afterAnswer(std::function<void()> fn) {
+bool afterAnswer(QObject* target, void (*fn)(QObject*)) {
     if (!uiThread || serving == 0)
         return false;
-    answered.push_back(std::move(fn));
+    answered.push_back({target, fn});
     return true;
 }
 
@@ -213,6 +221,7 @@ void endUi() {
     }
     byWidget.clear();
     answered.clear();
+    nextAnswered = 0;
     delete application;
     application = nullptr;
     uiThread = false;

@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <atomic>
-#include <functional>
 #include <semaphore>
 #include <string>
 #include <type_traits>
@@ -102,11 +101,12 @@ struct DialogObject : WindowObject {
 
 // 1 on the thread that made the application object.
 bool onUiThread();
-// UI thread: fn runs once the call being served for a thread that waits
-// for it is answered, before the UI thread serves anything else, or sooner
-// when the call runs a loop of its own that is about to wait for events.
-// False, fn not kept, when no such call is being served.
-bool afterAnswer(std::function<void()> fn);
+// UI thread: fn(target) runs once the call being served for a thread that
+// waits for it is answered, before the UI thread serves anything else, or
+// sooner when the call runs a loop of its own that is about to wait for
+// events; not at all when target is gone by then. False, nothing kept, when
+// no such call is being served.
+bool afterAnswer(QObject* target, void (*fn)(QObject*));
 
 // A thread waiting for the UI thread: released once it was served, or let
 // go unserved when the UI ends (abandon, when set, runs first on the UI

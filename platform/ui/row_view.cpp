@@ -46,11 +46,9 @@ public:
         const QPoint from =
             r.topLeft() + QPoint(qRound(device.dx()), qRound(device.dy())) - p->brushOrigin();
         QImage page(r.size(), QImage::Format_RGB32);
-        for (int y = 0; y < page.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
-            for (int x = 0; x < page.width(); ++x)
-                line[x] = ((from.x() + x + from.y() + y) & 1) ? dot : back;
-        }
+        page.fill(back);
+        for (int y = 0; y < page.height(); ++y)
+            dotPixels(&page, 0, y, page.width(), false, from.x() + from.y() + 1, dot);
         p->drawImage(r.topLeft(), page);
     }
 };
@@ -86,11 +84,10 @@ void RowView::paintNow() {
     // The waiting thread goes on while this view paints.
     if (paintAfterAnswer_)
         return;
-    paintAfterAnswer_ = afterAnswer([view = QPointer<RowView>(this)] {
-        if (view) {
-            view->paintAfterAnswer_ = false;
-            view->paintMarked();
-        }
+    paintAfterAnswer_ = afterAnswer(this, [](QObject* view) {
+        auto* v = static_cast<RowView*>(view);
+        v->paintAfterAnswer_ = false;
+        v->paintMarked();
     });
     if (!paintAfterAnswer_)
         paintMarked();
@@ -153,29 +150,24 @@ bool RowView::paintOnScreen() {
     checkShownOn(image, at);
     const int h = rowHeight(), w = viewport()->width();
     const QRgb back = viewport()->palette().color(viewport()->backgroundRole()).rgb();
-    struct Write {
-        int place, width, end; // the picture up to width, the back from there to end
-    };
-    std::vector<Write> writes;
+    writes_.clear();
     QRegion drawn;
     for (int i = 0; i < static_cast<int>(pictures_.size()); ++i) {
-        const QImage* picture = pictures_[static_cast<std::size_t>(i)];
-        const qint64 key = picture ? picture->cacheKey() : kBack;
+        const Shown now = showing(pictures_[static_cast<std::size_t>(i)], w);
         Shown& shown = shown_[static_cast<std::size_t>(i)];
-        if (shown.key == key)
+        if (shown.key == now.key)
             continue;
-        const int width = picture ? std::min(picture->width(), w) : 0;
         // Beyond both the old picture and the new one the back is shown already.
-        const int end = shown.key == kUnknown ? w : std::max(width, shown.width);
-        writes.push_back({i, width, end});
+        const int end = shown.key == kUnknown ? w : std::max(now.width, shown.width);
+        writes_.push_back({i, now.width, end});
         drawn += QRect(at.x(), at.y() + i * h, end, h) & QRect(at, viewport()->size());
-        shown = {key, width};
+        shown = now;
     }
     if (!drawn.isEmpty()) {
         QBackingStore* store = viewport()->backingStore();
         store->beginPaint(drawn);
         const int bottom = viewport()->height();
-        for (const Write& write : writes) {
+        for (const Write& write : writes_) {
             const int y = write.place * h, rows = std::min(h, bottom - y);
             if (const QImage* picture = pictures_[static_cast<std::size_t>(write.place)])
                 copyPixels(image, at.x(), at.y() + y, *picture, write.width, rows);
@@ -240,18 +232,17 @@ void RowView::paintEvent(QPaintEvent* e) {
         if (place.isEmpty() || !e->region().intersects(place))
             continue;
         const QImage* picture = pictures_[static_cast<std::size_t>(i)];
-        const int width = picture ? std::min(picture->width(), w) : 0;
+        const Shown now = showing(picture, w);
         if (picture)
             p.drawImage(0, i * h, *picture);
-        if (width < w)
-            p.fillRect(width, i * h, w - width, h, back);
+        if (now.width < w)
+            p.fillRect(now.width, i * h, w - now.width, h, back);
         if (!onScreen)
             continue;
         Shown& shown = shown_[static_cast<std::size_t>(i)];
-        const qint64 key = picture ? picture->cacheKey() : kBack;
         if ((QRegion(place) - e->region()).isEmpty())
-            shown = {key, width};
-        else if (shown.key != key)
+            shown = now;
+        else if (shown.key != now.key)
             shown = {};
     }
     pictures_.clear();

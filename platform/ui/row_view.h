@@ -128,6 +128,15 @@ private:
         qint64 key = kUnknown;
         int width = 0;
     };
+    // What a place shows with picture (none: the back alone) in a view w wide.
+    static Shown showing(const QImage* picture, int w) {
+        return picture ? Shown{picture->cacheKey(), std::min(picture->width(), w)}
+                       : Shown{kBack, 0};
+    }
+    // A place to write: its picture up to width, the back from there to end.
+    struct Write {
+        int place, width, end;
+    };
     struct ShownOn {
         const uchar* bits = nullptr;
         QSize image, view;
@@ -144,6 +153,7 @@ private:
     std::unordered_map<int, Ink> inks_;   // by pen and back
     std::vector<const QImage*> pictures_; // of one paint, a place each
     std::vector<Shown> shown_;            // by place, on the image of shownOn_
+    std::vector<Write> writes_;           // of one paint on the screen
     ShownOn shownOn_;
 };
 

@@ -316,13 +316,16 @@ TEST_F(Runs, ThousandRunsLeaveThreadsAndDescriptorsAsTheyWere) {
     harness::runMainWindow([](Window window) {
         typeAddress(window, kDest);
         Window start = item(window, res::TraceThisButton);
+        // A run's worker may still be on its way out after the run's end:
+        // the count once it is gone, or once ms have passed.
+        auto threadsWithoutWorkers = [](int expected, int ms) {
+            test::waitUntil([&] { return harness::ownThreads() <= expected; }, ms);
+            return harness::ownThreads();
+        };
         const int before = harness::ownThreads();
         test::clickButton(start); // the first run loads what stays loaded
         ASSERT_TRUE(waitForRunEnd());
-        // Its worker may still be on its way out: counted, it would make the
-        // count after the runs look one short.
-        test::waitUntil([&] { return harness::ownThreads() <= before; }, 2000);
-        const int threads = harness::ownThreads();
+        const int threads = threadsWithoutWorkers(before, 2000);
         const int fds = harness::openDescriptors();
         const long spaceKb = addressSpaceKb();
         for (int i = 0; i < 1000; ++i) {
@@ -330,9 +333,7 @@ TEST_F(Runs, ThousandRunsLeaveThreadsAndDescriptorsAsTheyWere) {
             ASSERT_NE(workerHandle.load(), 0u) << i;
             ASSERT_TRUE(waitForRunEnd()) << i;
         }
-        // A worker may still be on its way out after the run's end.
-        test::waitUntil([&] { return harness::ownThreads() <= threads; }, 5000);
-        EXPECT_EQ(harness::ownThreads(), threads);
+        EXPECT_EQ(threadsWithoutWorkers(threads, 5000), threads);
         EXPECT_EQ(harness::openDescriptors(), fds);
         // A stack kept after its thread ended would hold its whole size;
         // what the system keeps (its cache of stacks, a sanitizer's records

@@ -3,6 +3,11 @@
 
 #include "resources/resource.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
 using namespace platform;
 
 namespace recorder {
@@ -51,6 +56,16 @@ INT_PTR run(int templateId, const std::function<void(Window)>& script, LPARAM in
             endDialog(d, -2);
     });
     return dialogBoxParam(moduleInstance(), templateId, nullptr, proc, init);
+}
+
+void onWorker(const std::function<void()>& body) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        body();
+        done = true;
+    });
+    EXPECT_TRUE(test::waitUntil([&] { return done.load(); }, 20000));
+    worker.join();
 }
 
 } // namespace recorder

@@ -37,4 +37,7 @@ std::vector<std::string> commands();
 platform::INT_PTR run(int templateId, const std::function<void(platform::Window)>& script,
                       platform::LPARAM init = 0);
 
+// Runs body on a worker while the UI thread keeps serving; waits for it.
+void onWorker(const std::function<void()>& body);
+
 } // namespace recorder

@@ -23,12 +23,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace platform {
 namespace {
@@ -363,8 +361,7 @@ TEST(RowPictures, APaintAskedForByAWorkersCallComesBeforeItsNextCall) {
             EXPECT_GT(test::paintCount(call->log), call->paintsBefore);
             EXPECT_EQ(largestDifference(screenOf(call->log), rowsOf(call->log)), 0);
         };
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
+        recorder::onWorker([&] {
             for (int i = 0; i < 30; ++i) { // past the bottom: each line moves them all
                 Call call{log, i % 10 == 9};
                 callOnUiThread(addLine, &call);
@@ -373,10 +370,7 @@ TEST(RowPictures, APaintAskedForByAWorkersCallComesBeforeItsNextCall) {
                     EXPECT_GT(call.paintsInLoop, call.paintsBefore) << i;
                 }
             }
-            done = true;
         });
-        EXPECT_TRUE(test::waitUntil([&] { return done.load(); }, 20000));
-        worker.join();
     });
 }
 

@@ -19,16 +19,7 @@ protected:
     void SetUp() override { recorder::clear(); }
 };
 
-// Runs body on a worker while the UI thread keeps serving; waits for it.
-void onWorker(const std::function<void()>& body) {
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-        body();
-        done = true;
-    });
-    EXPECT_TRUE(test::waitUntil([&] { return done.load(); }, 20000));
-    worker.join();
-}
+using recorder::onWorker;
 
 TEST_F(Threads, WorkerCallsRunOnTheUiThreadAndSeeTheirEffectsAtOnce) {
     recorder::run(res::MainDialog, [](Window d) {
